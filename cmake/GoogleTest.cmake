@@ -1,0 +1,32 @@
+# GoogleTest: the system package natively; for MinGW, built from the sources
+# that Debian's googletest package installs under /usr/src/googletest.
+if(WIN32)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Static runtime, so the test programs need no MinGW DLLs beside them.
+  foreach(t gtest gtest_main gmock gmock_main)
+    target_link_options(${t} INTERFACE -static)
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# tarn_add_test(NAME SOURCES... LIBS ...): one test program. Natively each
+# case is its own CTest test; under Wine the whole program is one test, since
+# starting a Windows process per case would cost more than the cases.
+function(tarn_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tarn_warnings)
+  target_compile_definitions(${name} PRIVATE
+    TARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

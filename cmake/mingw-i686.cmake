@@ -1,0 +1,6 @@
+# Cross-compiles the 32-bit release of setup.exe with MinGW-w64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(TARN_MINGW_TRIPLE i686-w64-mingw32)
+set(TARN_MINGW_THREADS win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,29 @@
+// Encoder of the PKWARE Data Compression Library's imploded stream.
+//
+// Any conforming decoder reads its output. The code lengths of the format are
+// fixed, so the encoder knows the exact bit cost of every literal and copy and
+// parses for the smallest stream. Memory is bounded whatever the input size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tarn {
+
+enum class LiteralMode : std::uint8_t { Binary = 0, Ascii = 1 };
+
+struct ImplodeOptions {
+  LiteralMode literalMode = LiteralMode::Binary;
+  unsigned dictionaryBits = 6;  // 4, 5 or 6: a window of 1,024, 2,048 or 4,096 bytes
+};
+
+// The whole stream for `input`: header, tokens, end mark.
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options);
+
+// The smaller of the two literal modes' streams for `input` (ties: Binary).
+std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
+                                          LiteralMode* chosen = nullptr);
+
+}  // namespace tarn

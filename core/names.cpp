@@ -1,0 +1,99 @@
+#include "names.h"
+
+namespace tarn {
+
+ProductNames NamesForYear(std::string_view year) {
+  ProductNames n;
+  n.ProductYear = std::string(year);
+  n.YearSuffix = year.size() > 2 ? std::string(year.substr(2, 2)) : std::string();
+  n.ProfileKey = "TY_" + n.YearSuffix;
+  n.DisplayName = "Tarn-Etc for " + n.ProductYear;
+  n.DefaultFolderName = "tarnetc.w" + n.YearSuffix;
+  n.ArchiveName = n.YearSuffix + "one.pax";
+  return n;
+}
+
+std::vector<std::string> SplitArguments(const char* commandLine) {
+  std::vector<std::string> words;
+  const char* p = commandLine ? commandLine : "";
+  bool first = true;
+  for (;;) {
+    // Blanks and control characters separate words; a pair of quotes at the
+    // start of a word is skipped, so "" alone gives no word.
+    for (;;) {
+      while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
+      if (p[0] == '"' && p[1] == '"') p += 2;
+      else break;
+    }
+    if (*p == '\0') break;
+    std::string word;
+    while (static_cast<unsigned char>(*p) > ' ') {
+      if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"') word += *p++;
+        if (*p != '\0') ++p;
+      } else {
+        word += *p++;
+      }
+    }
+    if (first) first = false;  // the program's own path
+    else words.push_back(std::move(word));
+  }
+  return words;
+}
+
+CommandLineOptions ParseOptions(const std::vector<std::string>& arguments) {
+  CommandLineOptions options;
+  for (const std::string& raw : arguments) {
+    std::string_view arg = raw;
+    while (!arg.empty() && static_cast<unsigned char>(arg.front()) <= ' ') arg.remove_prefix(1);
+    while (!arg.empty() && static_cast<unsigned char>(arg.back()) <= ' ') arg.remove_suffix(1);
+    if (arg.empty()) continue;
+    if (arg.front() == '-' || arg.front() == '/') arg.remove_prefix(1);
+    if (arg.empty()) continue;
+    char letter = arg.front();
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    switch (letter) {
+      case 'D':
+        if (arg.size() >= 2 && arg[1] == '=') options.forcedDestination = std::string(arg.substr(2, 255));
+        break;
+      case 'U': options.kind = InstallKindValue::Update; break;
+      case 'X': options.kind = InstallKindValue::Existing; break;
+      default: break;
+    }
+  }
+  return options;
+}
+
+std::string WithTrailingSlash(std::string_view path, LeadBytePredicate isLeadByte) {
+  std::string result(path);
+  if (result.empty()) return result;
+  bool endsInBackslash = false;
+  if (result.back() == '\\') {
+    // Walk the characters so that a trail byte of a double-byte character is
+    // never taken for a backslash.
+    endsInBackslash = true;
+    if (isLeadByte) {
+      std::size_t i = 0;
+      while (i < result.size()) {
+        std::size_t width = (isLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size()) ? 2 : 1;
+        if (i + width == result.size()) endsInBackslash = (width == 1);
+        i += width;
+      }
+    }
+  }
+  if (!endsInBackslash) result += '\\';
+  return result;
+}
+
+std::string Quoted(std::string_view text) {
+  if (!text.empty() && text.front() == '"') return std::string(text);
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  result += text;
+  result += '"';
+  return result;
+}
+
+}  // namespace tarn

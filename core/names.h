@@ -1,0 +1,66 @@
+// The product's naming and text rules that need no Windows: year-based
+// names, command-line splitting and options, path text rules, sizes,
+// version texts and what counts as a plain file name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+// Every name derived from the program year text.
+struct ProductNames {
+  std::string ProductYear;        // the year text, unchanged
+  std::string YearSuffix;         // its 3rd and 4th characters (fewer if short)
+  std::string ProfileKey;         // "TY_" + YearSuffix
+  std::string DisplayName;        // "Tarn-Etc for " + ProductYear
+  std::string DefaultFolderName;  // "tarnetc.w" + YearSuffix
+  std::string ArchiveName;        // YearSuffix + "one.pax"
+};
+ProductNames NamesForYear(std::string_view year);
+
+// The platform's standard argument splitting of a raw command line. The
+// first word (the program's own path) is skipped. Words are separated by
+// characters of code 32 or less; a double-quoted stretch may hold them and
+// its quote characters are dropped; an empty pair of quotes gives no word.
+std::vector<std::string> SplitArguments(const char* commandLine);
+
+enum class InstallKindValue : std::uint8_t { Unset = 0, Fresh = 1, Update = 2, Existing = 3 };
+
+struct CommandLineOptions {
+  std::string forcedDestination;  // at most 255 characters
+  InstallKindValue kind = InstallKindValue::Unset;
+};
+// The option rules: D=folder, U, X, each with an optional "-" or "/".
+CommandLineOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// Backslash appended unless the text is empty or already ends in one.
+// `isLeadByte` tells the lead bytes of the code page's double-byte
+// characters: a backslash that is a trail byte does not count.
+using LeadBytePredicate = bool (*)(unsigned char);
+std::string WithTrailingSlash(std::string_view path, LeadBytePredicate isLeadByte = nullptr);
+
+// Text in double quotes unless it already starts with one.
+std::string Quoted(std::string_view text);
+
+// Bytes as "1.4 KB": at most one decimal, truncated, units of 1024.
+std::string FormatSize(std::int64_t bytes);
+
+// True when `a` sorts before `b` byte by byte (unsigned), a leading part
+// before the longer text.
+bool VersionTextLess(std::string_view a, std::string_view b);
+
+// A remembered value of 3 characters or fewer is a bare drive: backslash
+// (when missing) and the default folder name are appended.
+std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName);
+
+// True for a name that Windows writes as a plain file in the folder it is
+// joined to: not empty, not "." or "..", no \ / : * ? " < > | or control
+// characters (1..31), not ending in a dot or blank, and not a device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$ in any case, also with
+// an extension or trailing blanks).
+bool IsPlainFileName(std::string_view name);
+
+}  // namespace tarn

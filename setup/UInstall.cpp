@@ -1,0 +1,3 @@
+#include "UInstall.h"
+
+void RegisterUninstall(const std::string&) {}

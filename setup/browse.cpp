@@ -1,0 +1,3 @@
+#include "browse.h"
+
+std::string BrowseForParent(HWND) { return std::string(); }

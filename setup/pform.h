@@ -1,0 +1,12 @@
+// The progress dialog PROGRESS, which runs the extraction.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+constexpr UINT StartInstallMessage = WM_USER + 100;
+
+INT_PTR RunProgressDialog(const std::string& destination);
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void InstallFiles(HWND dialog);
