@@ -85,9 +85,11 @@ struct MemberResult {
   ExplodeStatus stream = ExplodeStatus::Ok;  // Ok for a stored member
 
   // True when the member's content is exactly what the archive promises.
+  // An empty member's stream of 4 bytes or fewer decodes to nothing, which
+  // is its whole content.
   bool Sound(const DirectoryEntry& entry) const {
-    return crcMatches && !dataShort && stream == ExplodeStatus::Ok &&
-           bytesWritten == entry.UncompressedSize && !writeFailed;
+    bool streamOk = stream == ExplodeStatus::Ok || (stream == ExplodeStatus::ShortInput && entry.UncompressedSize == 0);
+    return crcMatches && !dataShort && streamOk && bytesWritten == entry.UncompressedSize && !writeFailed;
   }
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,82 @@ TEST(PaxReader, RefusedWritesStillCheckTheWholeMember) {
   EXPECT_EQ(r.bytesRead, 30000u);
   EXPECT_TRUE(r.crcMatches);
   EXPECT_FALSE(r.Sound(e));
+}
+
+Bytes ReadVector(const std::string& name) {
+  std::ifstream in(std::filesystem::path(TARN_SHARED_DIR) / "vectors" / name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PaxReader, ImplodedMembersDecodeThroughTheReader) {
+  const char* originals[] = {"text_5000.txt", "elf_64k.bin", "aiai_13.txt", "empty.bin"};
+  const char* settings[] = {".lm0.ds4.imp", ".lm1.ds6.imp", ".lm0.ds5.imp"};
+  for (const char* original : originals) {
+    for (const char* setting : settings) {
+      Bytes content = ReadVector(std::string("orig/") + original);
+      Bytes stream = ReadVector(std::string("imploded/") + original + setting);
+      tarn::PaxWriter w;
+      w.AddStored("FIRST", BytesOf("before"), Stamp);
+      w.AddCompressed("MEMBER", static_cast<std::uint32_t>(content.size()), stream, Stamp);
+      Bytes archive = w.Finish();
+      tarn::MemorySource source(archive.data(), archive.size());
+      tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
+      ASSERT_EQ(dir.entries.size(), 2u);
+      tarn::MemberReader reader(source);
+      Collect sink;
+      tarn::MemberResult r = reader.Extract(dir.entries[1], sink);
+      EXPECT_EQ(sink.data, content) << original << setting;
+      EXPECT_EQ(r.bytesRead, stream.size()) << original << setting;
+      EXPECT_TRUE(r.Sound(dir.entries[1])) << original << setting;
+    }
+  }
+}
+
+TEST(PaxReader, DamagedImplodedMembersAreNeverSound) {
+  Bytes content = ReadVector("orig/text_5000.txt");
+  Bytes stream = ReadVector("imploded/text_5000.txt.lm1.ds6.imp");
+  ASSERT_GT(stream.size(), 100u);
+
+  // Cut short, with a CRC that matches the cut bytes: the stream ends early.
+  Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+  // A byte changed after the CRC was taken: the CRC catches it.
+  // Trailing bytes after the end mark still belong to the member's CRC.
+  Bytes trailing = stream;
+  trailing.insert(trailing.end(), 3000, 0x55);
+
+  tarn::PaxWriter w;
+  w.AddCompressed("CUT", static_cast<std::uint32_t>(content.size()), cut, Stamp);
+  w.AddCompressed("FLIPPED", static_cast<std::uint32_t>(content.size()), stream, Stamp);
+  w.AddCompressed("TRAILING", static_cast<std::uint32_t>(content.size()), trailing, Stamp);
+  w.AddCompressed("WRONGSIZE", static_cast<std::uint32_t>(content.size() + 1), stream, Stamp);
+  Bytes archive = w.Finish();
+  tarn::MemorySource probe(archive.data(), archive.size());
+  const std::uint32_t flippedOffset = tarn::ReadArchiveDirectory(probe).entries.at(1).DataOffset;
+  archive[flippedOffset + 40] ^= 0x10;
+
+  tarn::MemorySource source(archive.data(), archive.size());
+  tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
+  tarn::MemberReader reader(source);
+  Collect cutSink, flippedSink, trailingSink, sizeSink;
+  tarn::MemberResult rCut = reader.Extract(dir.entries[0], cutSink);
+  EXPECT_TRUE(rCut.crcMatches);
+  EXPECT_EQ(rCut.stream, tarn::ExplodeStatus::InputEnded);
+  EXPECT_FALSE(rCut.Sound(dir.entries[0]));
+  EXPECT_LT(cutSink.data.size(), content.size());
+
+  tarn::MemberResult rFlipped = reader.Extract(dir.entries[1], flippedSink);
+  EXPECT_FALSE(rFlipped.crcMatches);
+  EXPECT_FALSE(rFlipped.Sound(dir.entries[1]));
+
+  tarn::MemberResult rTrailing = reader.Extract(dir.entries[2], trailingSink);
+  EXPECT_EQ(rTrailing.bytesRead, trailing.size());
+  EXPECT_TRUE(rTrailing.crcMatches);
+  EXPECT_EQ(trailingSink.data, content);
+
+  tarn::MemberResult rSize = reader.Extract(dir.entries[3], sizeSink);
+  EXPECT_TRUE(rSize.crcMatches);
+  EXPECT_FALSE(rSize.Sound(dir.entries[3]));  // one byte short of what the directory says
 }
 
 }  // namespace

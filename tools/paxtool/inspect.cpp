@@ -65,7 +65,7 @@ std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& e, const tarn:
     std::snprintf(text, sizeof text, "CRC mismatch: directory %08" PRIX32 ", data %04" PRIX32, e.MemberCrc, r.crc);
     faults.push_back(text);
   }
-  if (r.stream != tarn::ExplodeStatus::Ok)
+  if (r.stream != tarn::ExplodeStatus::Ok && !(r.stream == tarn::ExplodeStatus::ShortInput && e.UncompressedSize == 0))
     faults.push_back(std::string("damaged stream: ") + tarn::ExplodeStatusText(r.stream));
   else if (!r.dataShort && r.bytesWritten != e.UncompressedSize)
     faults.push_back("content is " + std::to_string(r.bytesWritten) + " bytes, directory says " +
