@@ -6,10 +6,8 @@
 
 #include "UKind.h"
 #include "names.h"
-#include "textlines.h"
 #include "util.h"
-#include "win/handles.h"
-#include "win/process.h"
+#include "win/textfile.h"
 
 namespace {
 
@@ -57,22 +55,6 @@ void CreateFolderWithParents(const std::string& path) {
   if (!path.empty() && !IsSeparator(path.back())) CreateDirectoryA(path.c_str(), nullptr);
 }
 
-// VERSION.DAT opened for reading; a failed read is an input/output error.
-class FileTextSource : public tarn::TextSource {
- public:
-  FileTextSource(HANDLE file, const std::string& path) : file_(file), path_(path) {}
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    DWORD got = 0;
-    if (!ReadFile(file_, buffer, static_cast<DWORD>(capacity), &got, nullptr))
-      win::RaiseLastError("I/O error reading", path_);
-    return got;
-  }
-
- private:
-  HANDLE file_;
-  const std::string& path_;
-};
-
 // The state of one ValidateDestination call that its steps share.
 struct Validation {
   HWND owner;
@@ -106,17 +88,13 @@ bool LooksLikeUncPath(const std::string& path) {
 void ReadVersionFileIn(const std::string& folder, std::string& year, std::string& version) {
   year.clear();
   version.clear();
-  std::string path = WithTrailingSlash(folder) + VersionFileName;
-  win::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
-  FileTextSource source(file.get(), path);
-  tarn::LineReader reader(source);
-  year = reader.ReadLine();
-  version = reader.ReadLine();
-  std::string minor = reader.ReadLine();
+  win::TextFile file;
+  if (!file.TryOpen(WithTrailingSlash(folder) + VersionFileName)) return;
+  year = file.ReadLine();
+  version = file.ReadLine();
+  std::string minor = file.ReadLine();
   version += "." + minor;
-  if (!CloseHandle(file.release())) win::RaiseLastError("I/O error closing", path);
+  file.Close();
 }
 
 std::string FormatSize(std::int64_t bytes) { return tarn::FormatSize(bytes); }
