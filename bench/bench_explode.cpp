@@ -209,6 +209,16 @@ void MakeInputs() {
   Bytes repeated;
   while (repeated.size() < synthetic) repeated.insert(repeated.end(), phrase.begin(), phrase.end());
   AddInput("phrase", repeated, true);
+  // Streams of an encoder that behaves like the original library, whose
+  // choices differ from node-pkware's (longer copies).
+  const fs::path vectors = SharedDir / "vectors";
+  for (const char* name : {"text_100k.txt.lm1.ds6", "binary_300k.bin.lm0.ds6", "elf_64k.bin.lm0.ds6"}) {
+    const std::string base(name);
+    Input in{"v:" + base.substr(0, base.find('.')), ReadFile(vectors / "orig" / base.substr(0, base.find(".lm"))),
+             ReadFile(vectors / "imploded" / (base + ".imp")), vectors / "imploded" / (base + ".imp"),
+             "golden", base.find(".lm0") != std::string::npos};
+    Inputs().push_back(std::move(in));
+  }
 }
 
 // ---- The benchmarks ----
@@ -273,8 +283,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
-      seconds[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);  // per iteration
+      // Processor time where the work is ours, wall time for the outside
+      // processes (whose work the processor time of this one does not see).
+      const bool process = run.run_name.function_name.rfind("node-pkware/", 0) == 0;
+      seconds[run.run_name.function_name] = (process ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                                            benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -78,20 +78,34 @@ constexpr unsigned WirePattern(unsigned code, unsigned length) {
   return pattern;
 }
 
-// Copy tokens: indexed by the 7 bits after the flag bit.
-struct LengthEntry {
-  std::uint16_t base;
-  std::uint8_t extraBits;
-  std::uint8_t codeBits;
+// Copy tokens, indexed by the 8 bits after the flag bit. Where the length
+// code and its extra bits fit in those 8 bits (lengths 2 to 23, nearly all
+// copies), the entry holds the length itself and the bits the token has
+// used so far, flag included. Otherwise `length` is 0 and the extra bits of
+// `symbol` still follow.
+struct CopyEntry {
+  std::uint16_t length;
+  std::uint8_t bits;
+  std::uint8_t symbol;
 };
 
-constexpr std::array<LengthEntry, 128> LengthTable = [] {
-  std::array<LengthEntry, 128> table{};
+constexpr std::array<CopyEntry, 256> CopyTable = [] {
+  std::array<CopyEntry, 256> table{};
   const auto codes = CanonicalCodes(LengthCodeBits);
   for (unsigned s = 0; s < 16; ++s) {
-    const unsigned length = LengthCodeBits[s];
-    for (unsigned i = WirePattern(codes[s], length); i < 128; i += 1u << length)
-      table[i] = {LengthBase[s], LengthExtraBits[s], static_cast<std::uint8_t>(length)};
+    const unsigned codeBits = LengthCodeBits[s];
+    const unsigned extraBits = LengthExtraBits[s];
+    const unsigned pattern = WirePattern(codes[s], codeBits);
+    const auto symbol = static_cast<std::uint8_t>(s);
+    if (codeBits + extraBits <= 8) {
+      const unsigned used = codeBits + extraBits;
+      for (unsigned extra = 0; extra < 1u << extraBits; ++extra)
+        for (unsigned i = pattern | extra << codeBits; i < 256; i += 1u << used)
+          table[i] = {static_cast<std::uint16_t>(LengthBase[s] + extra), static_cast<std::uint8_t>(1 + used), symbol};
+    } else {
+      for (unsigned i = pattern; i < 256; i += 1u << codeBits)
+        table[i] = {0, static_cast<std::uint8_t>(1 + codeBits), symbol};
+    }
   }
   return table;
 }();
@@ -250,40 +264,50 @@ ExplodeStatus Decode(State& s) {
     }
 
     if ((bits & 1) == 0) {
-      unsigned literal;
-      unsigned used;
-      if constexpr (CodedLiterals) {
-        const unsigned e = LiteralTable[(bits >> 1) & ((1u << LiteralIndexBits) - 1)];
-        literal = e & 0xFF;
-        used = e >> 8;
-      } else {
-        literal = static_cast<unsigned>(bits >> 1) & 0xFF;
-        used = 9;
-      }
-      bits >>= used;
-      bitCount -= static_cast<int>(used);
+      // A run of literals, for as long as the buffer surely holds the next.
+      constexpr int MaxLiteralBits = CodedLiterals ? 1 + 13 : 1 + 8;
+      do {
+        unsigned literal;
+        unsigned used;
+        if constexpr (CodedLiterals) {
+          const unsigned e = LiteralTable[(bits >> 1) & ((1u << LiteralIndexBits) - 1)];
+          literal = e & 0xFF;
+          used = e >> 8;
+        } else {
+          literal = static_cast<unsigned>(bits >> 1) & 0xFF;
+          used = 9;
+        }
+        bits >>= used;
+        bitCount -= static_cast<int>(used);
+        if (bitCount < 0) break;
+        *out++ = static_cast<std::uint8_t>(literal);
+      } while ((bits & 1) == 0 && bitCount >= MaxLiteralBits);
       if (bitCount < 0) {
         status = ExplodeStatus::InputEnded;
         break;
       }
-      *out++ = static_cast<std::uint8_t>(literal);
     } else {
-      const LengthEntry le = LengthTable[(bits >> 1) & 0x7F];
-      bits >>= 1 + le.codeBits;
-      const unsigned length = le.base + (static_cast<unsigned>(bits) & ((1u << le.extraBits) - 1));
-      bits >>= le.extraBits;
-      bitCount -= 1 + le.codeBits + le.extraBits;
-      if (length == EndMarkLength) {
-        status = bitCount < 0 ? ExplodeStatus::InputEnded : ExplodeStatus::Ok;
-        break;
+      const CopyEntry ce = CopyTable[(bits >> 1) & 0xFF];
+      unsigned length = ce.length;
+      bits >>= ce.bits;
+      bitCount -= ce.bits;
+      if (length == 0) {
+        const unsigned extraBits = LengthExtraBits[ce.symbol];
+        length = LengthBase[ce.symbol] + (static_cast<unsigned>(bits) & ((1u << extraBits) - 1));
+        bits >>= extraBits;
+        bitCount -= static_cast<int>(extraBits);
+        if (length == EndMarkLength) {
+          status = bitCount < 0 ? ExplodeStatus::InputEnded : ExplodeStatus::Ok;
+          break;
+        }
       }
       const DistanceEntry de = DistanceTable[bits & 0xFF];
-      bits >>= de.codeBits;
       const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
-      const unsigned distance =
-          (unsigned{de.high} << lowBits) + (static_cast<unsigned>(bits) & ((1u << lowBits) - 1)) + 1;
-      bits >>= lowBits;
-      bitCount -= static_cast<int>(de.codeBits + lowBits);
+      const unsigned distance = (unsigned{de.high} << lowBits) +
+                                (static_cast<unsigned>(bits >> de.codeBits) & ((1u << lowBits) - 1)) + 1;
+      const unsigned used = de.codeBits + lowBits;
+      bits >>= used;
+      bitCount -= static_cast<int>(used);
       if (bitCount < 0) {
         status = ExplodeStatus::InputEnded;
         break;
