@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -443,6 +444,38 @@ TEST(Explode, TrailingBytesAfterTheEndMarkAreIgnored) {
   EXPECT_EQ(run.status, ExplodeStatus::Ok);
   EXPECT_EQ(run.output, ToBytes("tail"));
   EXPECT_EQ(run.reads, 1u);
+}
+
+TEST(Explode, ACountAboveTheRequestCountsAsTheRequest) {
+  // The step fills the whole request with a stream that needs more than
+  // 2,048 bytes, then claims far more: the decoder takes 2,048 and asks again.
+  struct Claim {
+    Bytes stream;
+    std::size_t position = 0;
+    Bytes output;
+  };
+  StreamWriter writer(4);
+  Bytes expected;
+  for (int i = 0; i < 2000; ++i) {
+    writer.Literal(static_cast<std::uint8_t>(i * 7));
+    expected.push_back(static_cast<std::uint8_t>(i * 7));
+  }
+  Claim claim{writer.End().Finish(), 0, {}};
+  ASSERT_GT(claim.stream.size(), 2048u);
+  auto read = [](char* buffer, unsigned* size, void* context) -> unsigned {
+    auto& c = *static_cast<Claim*>(context);
+    const std::size_t n = std::min<std::size_t>(*size, c.stream.size() - c.position);
+    std::copy_n(c.stream.data() + c.position, n, buffer);
+    c.position += n;
+    return n == 0 ? 0u : 100000u;
+  };
+  auto write = [](char* buffer, unsigned* size, void* context) {
+    auto& c = *static_cast<Claim*>(context);
+    c.output.insert(c.output.end(), buffer, buffer + *size);
+  };
+  auto workArea = std::make_unique<std::uint8_t[]>(tarn::ExplodeWorkAreaSize);
+  EXPECT_EQ(tarn::Explode(read, write, workArea.get(), &claim), ExplodeStatus::Ok);
+  EXPECT_TRUE(claim.output == expected);
 }
 
 // ---- Output blocks ----
