@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "crc.h"
 #include "explode.h"
 #include "implode.h"
@@ -263,14 +265,25 @@ void BenchMemcpy(benchmark::State& state, const Input* in) {
   SetRate(state, in->original.size());
 }
 
-// node-pkware's explode command, one process per stream; the start-up of
-// node is timed alone on a tiny stream so the table can show it apart.
+// node-pkware's explode command, one process per stream, timed by the
+// processor time of the finished child processes (wall time on a shared
+// machine says more about the other users). Node's start-up is timed alone
+// on a tiny stream so the table can show the decoding apart.
+double ChildSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BenchNodePkware(benchmark::State& state, const Input* in) {
   const fs::path out = Scratch / (in->name + ".node-out");
   const std::string command = "'" + (NodeBin / "explode").string() + "' '" + in->streamFile.string() +
                               "' '--output=" + out.string() + "' >/dev/null 2>&1";
   for (auto _ : state) {
+    const double before = ChildSeconds();
     if (std::system(command.c_str()) != 0) state.SkipWithError("node-pkware explode failed");
+    state.SetIterationTime(ChildSeconds() - before);
   }
   if (ReadFile(out) != in->original) state.SkipWithError("node-pkware explode gave other bytes");
   SetRate(state, in->original.size());
@@ -283,8 +296,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
-      // Processor time where the work is ours, wall time for the outside
-      // processes (whose work the processor time of this one does not see).
+      // Processor time; for the outside processes, the manual time, which
+      // is theirs (reported as real time).
       const bool process = run.run_name.function_name.rfind("node-pkware/", 0) == 0;
       seconds[run.run_name.function_name] = (process ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
                                             benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -304,7 +317,7 @@ double MegabytesPerSecond(const SummaryReporter& r, const std::string& name, std
 void PrintSummary(const SummaryReporter& r) {
   const auto startUp = r.seconds.find("node-pkware/start-up");
   const double nodeStart = startUp == r.seconds.end() ? 0 : startUp->second;
-  std::printf("\nDecoded output in MB/s (node-pkware net of its %.0f ms start-up); ratio = explode / CRC loop\n",
+  std::printf("\nDecoded output in MB/s (node-pkware: processor time net of its %.0f ms start-up); ratio = explode / CRC loop\n",
               nodeStart * 1e3);
   std::printf("%-14s %9s %6s %-13s %9s %9s %9s %9s %11s %7s\n", "input", "bytes", "ratio", "stream by", "explode",
               "CRC loop", "memcpy", "dynamite", "node-pkware", "ex/CRC");
@@ -340,7 +353,7 @@ int main(int argc, char** argv) {
     if (in.plainLiterals) benchmark::RegisterBenchmark(("dynamite/" + in.name).c_str(), BenchDynamite, &in);
     benchmark::RegisterBenchmark(("node-pkware/" + in.name).c_str(), BenchNodePkware, &in)
         ->Iterations(2)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   static Input tiny;
@@ -351,7 +364,7 @@ int main(int argc, char** argv) {
   WriteFile(tiny.streamFile, tiny.stream);
   benchmark::RegisterBenchmark("node-pkware/start-up", BenchNodePkware, &tiny)
       ->Iterations(3)
-      ->UseRealTime()
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
