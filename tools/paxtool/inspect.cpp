@@ -51,6 +51,7 @@ std::string Stamp(const tarn::DirectoryEntry& e) {
 
 std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index) {
   if (!e.HasValidNameLength()) return "entry " + std::to_string(index + 1);
+  if (e.Name().empty()) return "entry " + std::to_string(index + 1) + " (empty name)";
   return Printable(e.Name());
 }
 
