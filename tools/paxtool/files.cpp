@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <stdio.h>
@@ -105,8 +106,18 @@ RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to) {
     if (!fs::equivalent(from, to, ec) || ec) return RenameOutcome::TargetExists;
   }
 #ifdef _WIN32
-  fs::rename(from, to, ec);
-  return ec ? RenameOutcome::Failed : RenameOutcome::Done;
+  // MoveFileW never replaces a file. A change of case alone goes through a
+  // temporary name: the standard library's rename skips a move onto "the
+  // same file", and so does Wine's MoveFileW.
+  if (fs::exists(target)) {
+    fs::path temporary = from;
+    temporary += L".paxtool-rename";
+    if (!MoveFileW(from.c_str(), temporary.c_str())) return RenameOutcome::Failed;
+    if (MoveFileW(temporary.c_str(), to.c_str())) return RenameOutcome::Done;
+    MoveFileW(temporary.c_str(), from.c_str());
+    return RenameOutcome::Failed;
+  }
+  return MoveFileW(from.c_str(), to.c_str()) ? RenameOutcome::Done : RenameOutcome::Failed;
 #else
   // A hard link fails when the target exists, so a file appearing between
   // the check and the move is never replaced.
