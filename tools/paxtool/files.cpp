@@ -24,18 +24,39 @@ std::string PathText(const fs::path& path) { return path.string(); }
 FileSource::FileSource(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw ToolError(PathText(path), "is a folder, not an archive");
+#ifdef _WIN32
   in_.open(path, std::ios::binary);
   if (!in_) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#else
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#endif
   size_ = fs::file_size(path, ec);
   if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());
 }
 
+FileSource::~FileSource() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
 std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   if (offset >= size_ || count == 0) return 0;
+#ifdef _WIN32
   in_.clear();
   in_.seekg(static_cast<std::streamoff>(offset));
   in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
   std::size_t got = static_cast<std::size_t>(in_.gcount());
+#else
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::pread(fd_, buffer + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#endif
   if (got < count && offset + got < size_) failed_ = true;
   return got;
 }
