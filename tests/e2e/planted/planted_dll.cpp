@@ -1,5 +1,6 @@
-// A stand-in for a DLL that someone planted beside setup.exe: when a process
-// loads it, it leaves PLANTED.TXT beside itself.
+// A stand-in for a DLL that someone planted beside a program (copied in under
+// the name of the library it poses as): when a process loads it, it leaves
+// PLANTED.TXT beside itself.
 #include <windows.h>
 
 #include <string>
