@@ -9,11 +9,10 @@
 #include "explode.h"
 #include "names.h"
 #include "pax.h"
-#include "renamelist.h"
-#include "textlines.h"
 #include "util.h"
 #include "win/handles.h"
 #include "win/process.h"
+#include "win/textfile.h"
 
 namespace {
 
@@ -155,44 +154,21 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
   if (IsProgramFileName(entry.Name())) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
-// The rename list read as a text file: a failed open, read or close, or a
-// failed delete afterwards, is a raised input/output error.
-class ListFile final : public tarn::TextSource {
- public:
-  explicit ListFile(const std::string& path) : path_(path) {
-    file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file_) win::RaiseLastError("I/O error opening", path_);
-  }
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    DWORD done = 0;
-    if (!ReadFile(file_.get(), buffer, static_cast<DWORD>(capacity), &done, nullptr))
-      win::RaiseLastError("I/O error reading", path_);
-    return done;
-  }
-  void Close() {
-    if (!CloseHandle(file_.release())) win::RaiseLastError("I/O error closing", path_);
-  }
-
- private:
-  std::string path_;
-  win::UniqueFile file_;
-};
-
+// A failed open, read or close of the list, or a failed delete afterwards,
+// is a raised input/output error.
 void ApplyRenameList(const std::string& folder) {
   const std::string listPath = folder + std::string(tarn::RenameListName);
   if (!IsExistingFile(listPath)) return;
-  {
-    ListFile list(listPath);
-    tarn::LineReader reader(list);
-    tarn::RenamePair pair;
-    while (tarn::ReadRenamePair(reader, pair)) {
-      if (!tarn::IsPlainFileName(pair.shortName) || !tarn::IsPlainFileName(pair.longName)) continue;
-      // Never replaces: a long name that exists already leaves the short one.
-      MoveFileA((folder + pair.shortName).c_str(), (folder + pair.longName).c_str());
-    }
-    list.Close();
+  win::TextFile list;
+  list.Open(listPath);
+  while (!list.AtEnd()) {
+    const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
+    const std::string longName = list.ReadLine();
+    if (!tarn::IsPlainFileName(shortName) || !tarn::IsPlainFileName(longName)) continue;
+    // Never replaces: a long name that exists already leaves the short one.
+    MoveFileA((folder + shortName).c_str(), (folder + longName).c_str());
   }
+  list.Close();
   if (!DeleteFileA(listPath.c_str())) win::RaiseLastError("I/O error deleting", listPath);
 }
 
