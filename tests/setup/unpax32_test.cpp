@@ -71,8 +71,9 @@ Bytes ArchiveOf(const std::vector<Member>& members) {
 // Output blocks a member takes: stored members move in pieces of the work
 // area's size plus the final empty one; the decoder writes 4,096-byte blocks
 // and a final block with the rest, possibly empty.
+// An empty content's stream is 4 bytes, which gives no write at all.
 std::size_t BlocksOf(const Member& m) {
-  if (m.imploded) return m.content.size() / 4096 + 1;
+  if (m.imploded) return m.content.empty() ? 0 : m.content.size() / 4096 + 1;
   return (m.content.size() + 12595) / 12596 + 1;
 }
 
@@ -152,6 +153,43 @@ TEST_F(Extraction, MembersOfEveryKindComeOutWhole) {
   }
 }
 
+// The shared golden streams, made by an outside encoder, as members.
+Bytes SharedFile(const std::string& relative) {
+  std::string path = TARN_SHARED_DIR "/" + relative;
+  if (path[0] == '/') path = "Z:" + path;  // Wine's drive for the Unix root
+  return ReadFileBytes(path);
+}
+
+TEST_F(Extraction, GoldenStreamsComeOutAsTheirOriginals) {
+  const char* const originals[][2] = {
+      {"text_100k.txt", "TEXT.TXT"}, {"random_4k.bin", "RANDOM.BIN"},
+      {"zeros_64k.bin", "ZEROS.BIN"}, {"empty.bin", "EMPTY.BIN"}};
+  int n = 0;
+  for (const char* mode : {"lm0", "lm1"}) {
+    for (const char* dictionary : {"ds4", "ds5", "ds6"}) {
+      SCOPED_TRACE(std::string(mode) + "." + dictionary);
+      NewDestination("case" + std::to_string(++n));
+      tarn::PaxWriter writer;
+      std::size_t blocks = 0;
+      for (const auto& [original, name] : originals) {
+        const Bytes content = SharedFile(std::string("vectors/orig/") + original);
+        const Bytes stream =
+            SharedFile(std::string("vectors/imploded/") + original + "." + mode + "." + dictionary + ".imp");
+        writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, SampleStamp);
+        blocks += BlocksOf(Imploded(name, content));
+      }
+      Extract(writer.Finish());
+
+      for (const auto& [original, name] : originals)
+        EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), SharedFile(std::string("vectors/orig/") + original)))
+            << name;
+      EXPECT_TRUE(boxes.Shown().empty());
+      EXPECT_EQ(recorder.Positions().size(), blocks);
+      EXPECT_EQ(recorder.Positions().back(), 100);
+    }
+  }
+}
+
 TEST_F(Extraction, EmptyArchiveExtractsNothingAndDropsAStaleRenameList) {
   Bytes farDirectory(tarn::ArchiveHeaderSize);
   tarn::SerializeArchiveHeader({0, 0xFFFFFFF0u}, farDirectory.data());
@@ -181,7 +219,8 @@ TEST_F(Extraction, EmptyArchiveExtractsNothingAndDropsAStaleRenameList) {
 TEST_F(Extraction, AllEmptyMembersSendPositionMinusOne) {
   Extract(ArchiveOf({Stored("E1.TXT", {}), Imploded("E2.TXT", {}), Stored("E3.TXT", {})}));
 
-  EXPECT_EQ(recorder.Positions(), (std::vector<int>{-1, -1, -1}));
+  // One empty piece for each stored member; the imploded one writes nothing.
+  EXPECT_EQ(recorder.Positions(), (std::vector<int>{-1, -1}));
   for (const char* name : {"E1.TXT", "E2.TXT", "E3.TXT"}) EXPECT_TRUE(ReadFileBytes(In(name)).empty()) << name;
   EXPECT_TRUE(boxes.Shown().empty());
 }
