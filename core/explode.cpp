@@ -1,9 +1,391 @@
 #include "explode.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 namespace tarn {
+namespace {
 
-ExplodeStatus Explode(ExplodeReadStep, ExplodeWriteStep, void*, void*) { return ExplodeStatus::ShortInput; }
+// Format notes. After the two header bytes, bits are taken least significant
+// first, so the decoder keeps a 64-bit buffer whose bit 0 is the next bit of
+// the stream. Plain fields (literals in mode 0, extra bits) are then simply
+// the low bits of the buffer. Prefix codes arrive most significant bit first
+// with every bit inverted, so a code's first bit lands in bit 0: the tables
+// below are indexed directly by the low bits of the buffer, each code filled
+// in at every index whose low bits are its inverted, reversed pattern.
+//
+// A token is a flag bit, then either a literal or a copy: length code, extra
+// bits, distance code, distance low bits. The longest token is
+// 1 + 7 + 8 + 8 + 6 = 30 bits, so one refill to 56 bits covers any token.
 
-const char* ExplodeStatusText(ExplodeStatus) { return "not implemented"; }
+constexpr int MaxTokenBits = 30;
+constexpr unsigned EndMarkLength = 519;
+constexpr unsigned MaxCopyLength = 518;
+constexpr unsigned HistorySize = 4096;  // the largest dictionary
+
+// ---- Code tables, built at compile time from the format's code lengths ----
+
+constexpr std::uint8_t LengthCodeBits[16] = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
+constexpr std::uint16_t LengthBase[16] = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+constexpr std::uint8_t LengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+constexpr std::array<std::uint8_t, 64> DistanceCodeBits = [] {
+  std::array<std::uint8_t, 64> bits{};
+  for (unsigned h = 0; h < 64; ++h)
+    bits[h] = h == 0 ? 2 : h <= 2 ? 4 : h <= 6 ? 5 : h <= 21 ? 6 : h <= 47 ? 7 : 8;
+  return bits;
+}();
+
+constexpr std::uint8_t LiteralCodeBits[256] = {
+    11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  //
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  //
+    4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   //
+    7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  //
+    12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   //
+    7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   //
+    12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   //
+    6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12,  //
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
+    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  //
+    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
+};
+
+// Canonical codes (RFC 1951 style) of a table given by its code lengths.
+template <std::size_t N>
+constexpr std::array<std::uint16_t, N> CanonicalCodes(const std::uint8_t (&lengths)[N]) {
+  std::array<std::uint16_t, N> codes{};
+  unsigned code = 0;
+  for (unsigned length = 1; length <= 16; ++length) {
+    for (std::size_t s = 0; s < N; ++s)
+      if (lengths[s] == length) codes[s] = static_cast<std::uint16_t>(code++);
+    code <<= 1;
+  }
+  return codes;
+}
+
+// The pattern a code leaves in the low bits of the bit buffer: inverted and
+// with its first (most significant) bit in bit 0.
+constexpr unsigned WirePattern(unsigned code, unsigned length) {
+  unsigned pattern = 0;
+  for (unsigned i = 0; i < length; ++i) pattern |= ((~code >> (length - 1 - i)) & 1u) << i;
+  return pattern;
+}
+
+// Copy tokens: indexed by the 7 bits after the flag bit.
+struct LengthEntry {
+  std::uint16_t base;
+  std::uint8_t extraBits;
+  std::uint8_t codeBits;
+};
+
+constexpr std::array<LengthEntry, 128> LengthTable = [] {
+  std::array<LengthEntry, 128> table{};
+  const auto codes = CanonicalCodes(LengthCodeBits);
+  for (unsigned s = 0; s < 16; ++s) {
+    const unsigned length = LengthCodeBits[s];
+    for (unsigned i = WirePattern(codes[s], length); i < 128; i += 1u << length)
+      table[i] = {LengthBase[s], LengthExtraBits[s], static_cast<std::uint8_t>(length)};
+  }
+  return table;
+}();
+
+struct DistanceEntry {
+  std::uint8_t high;
+  std::uint8_t codeBits;
+};
+
+constexpr std::array<DistanceEntry, 256> DistanceTable = [] {
+  std::array<DistanceEntry, 256> table{};
+  std::uint8_t lengths[64] = {};
+  for (unsigned h = 0; h < 64; ++h) lengths[h] = DistanceCodeBits[h];
+  const auto codes = CanonicalCodes(lengths);
+  for (unsigned h = 0; h < 64; ++h) {
+    const unsigned length = lengths[h];
+    for (unsigned i = WirePattern(codes[h], length); i < 256; i += 1u << length)
+      table[i] = {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(length)};
+  }
+  return table;
+}();
+
+// Coded literals (mode 1): codes of up to 8 bits resolve in the first table
+// (byte value, code bits). A longer code's first 8 bits select a second-level
+// entry instead: codeBits 0 marks it, and `symbol` holds the number of a
+// 32-entry block that the next 5 bits index.
+struct LiteralEntry {
+  std::uint8_t symbol;
+  std::uint8_t codeBits;
+};
+
+constexpr unsigned LiteralFirstBits = 8;
+constexpr unsigned LiteralSecondBits = 5;  // 13 - 8: the longest code
+
+struct LiteralTables {
+  std::array<LiteralEntry, 256> first{};
+  std::array<LiteralEntry, 16 * 32> second{};
+};
+
+constexpr LiteralTables BuildLiteralTables() {
+  LiteralTables t{};
+  const auto codes = CanonicalCodes(LiteralCodeBits);
+  std::array<std::uint8_t, 256> blockOf{};  // second-level block + 1 per prefix
+  unsigned blocks = 0;
+  for (unsigned s = 0; s < 256; ++s) {
+    const unsigned length = LiteralCodeBits[s];
+    const unsigned pattern = WirePattern(codes[s], length);
+    if (length <= LiteralFirstBits) {
+      for (unsigned i = pattern; i < 256; i += 1u << length)
+        t.first[i] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(length)};
+      continue;
+    }
+    const unsigned prefix = pattern & 0xFF;
+    if (blockOf[prefix] == 0) {
+      blockOf[prefix] = static_cast<std::uint8_t>(++blocks);
+      t.first[prefix] = {static_cast<std::uint8_t>(blocks - 1), 0};
+    }
+    const unsigned base = (blockOf[prefix] - 1u) * 32u;
+    const unsigned rest = length - LiteralFirstBits;
+    for (unsigned i = pattern >> LiteralFirstBits; i < 32; i += 1u << rest)
+      t.second[base + i] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(length)};
+  }
+  return t;
+}
+
+constexpr LiteralTables Literals = BuildLiteralTables();
+
+// ---- The decoding state, kept whole inside the caller's work area ----
+
+struct State {
+  // Output window: up to 4,096 bytes of history, then the block being
+  // filled (written out once it reaches 4,096 bytes), then room for the last
+  // copy to run over the block's end, then slack for copies done by words.
+  static constexpr unsigned CopySlack = 32;
+  std::uint8_t window[HistorySize + ExplodeBlockSize + MaxCopyLength + CopySlack];
+  std::uint8_t input[ExplodeReadSize];
+  std::uint64_t bits;
+  int bitCount;
+  unsigned inputPos;
+  unsigned inputEnd;
+  bool inputEnded;
+  bool codedLiterals;
+  unsigned dictionaryBits;
+  void* context;
+  ExplodeReadStep read;
+  ExplodeWriteStep write;
+};
+
+static_assert(sizeof(State) + alignof(State) - 1 <= ExplodeWorkAreaSize,
+              "the decoding state must fit the caller's work area");
+
+constexpr unsigned BlockStart = HistorySize;
+constexpr unsigned BlockEnd = HistorySize + ExplodeBlockSize;
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;  // little-endian hosts only (x86, x86-64)
+}
+
+unsigned ReadInput(State& s, std::uint8_t* buffer) {
+  if (s.inputEnded) return 0;
+  unsigned size = ExplodeReadSize;
+  unsigned n = s.read(reinterpret_cast<char*>(buffer), &size, s.context);
+  if (n > ExplodeReadSize) n = ExplodeReadSize;  // a step that claims more than it was asked for
+  if (n == 0) s.inputEnded = true;
+  return n;
+}
+
+void WriteOutput(State& s, std::uint8_t* buffer, unsigned count) {
+  unsigned size = count;  // the step may change its copy; ours stays intact
+  s.write(reinterpret_cast<char*>(buffer), &size, s.context);
+}
+
+// Tops the bit buffer up byte by byte, asking for input when the buffer is
+// empty. Used near the end of each input buffer; when the input has ended,
+// the bits above bitCount stay zero.
+void RefillSlowly(State& s) {
+  while (s.bitCount < 56) {
+    if (s.inputPos == s.inputEnd) {
+      const unsigned n = ReadInput(s, s.input);
+      if (n == 0) return;
+      s.inputPos = 0;
+      s.inputEnd = n;
+    }
+    s.bits |= std::uint64_t{s.input[s.inputPos++]} << s.bitCount;
+    s.bitCount += 8;
+  }
+}
+
+// Copies `length` bytes from `distance` back. The source may overlap the
+// destination; words are used only when it cannot reach bytes not yet
+// copied. Words may run up to 15 bytes past the end (into the slack).
+inline void CopyMatch(std::uint8_t* out, unsigned distance, unsigned length) {
+  const std::uint8_t* from = out - distance;
+  if (distance >= 8) {
+    std::uint8_t* end = out + length;
+    std::memcpy(out, from, 8);
+    std::memcpy(out + 8, from + 8, 8);
+    out += 16;
+    from += 16;
+    while (out < end) {
+      std::memcpy(out, from, 8);
+      out += 8;
+      from += 8;
+    }
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+  } else {
+    for (unsigned i = 0; i < length; ++i) out[i] = from[i];
+  }
+}
+
+// The decoding loop, one instance per literal mode. Keeps the hot state in
+// locals and hands it back to `s` around every call of a step.
+template <bool CodedLiterals>
+ExplodeStatus Decode(State& s) {
+  std::uint8_t* const window = s.window;
+  std::uint8_t* out = window + BlockStart;
+  std::uint8_t* history = window + BlockStart;  // first byte of valid output
+  const unsigned dictionaryBits = s.dictionaryBits;
+  std::uint64_t bits = s.bits;
+  int bitCount = s.bitCount;
+  ExplodeStatus status;
+
+  for (;;) {
+    if (s.inputEnd - s.inputPos >= 8) {
+      bits |= Load64(s.input + s.inputPos) << bitCount;
+      s.inputPos += (63 - bitCount) >> 3;
+      bitCount |= 56;
+    } else if (bitCount < MaxTokenBits) {
+      s.bits = bits;
+      s.bitCount = bitCount;
+      RefillSlowly(s);
+      bits = s.bits;
+      bitCount = s.bitCount;
+    }
+
+    if ((bits & 1) == 0) {
+      unsigned literal;
+      int used;
+      if constexpr (CodedLiterals) {
+        LiteralEntry e = Literals.first[(bits >> 1) & 0xFF];
+        if (e.codeBits == 0)
+          e = Literals.second[e.symbol * 32u + ((bits >> (1 + LiteralFirstBits)) & 31)];
+        literal = e.symbol;
+        used = 1 + e.codeBits;
+      } else {
+        literal = static_cast<unsigned>(bits >> 1) & 0xFF;
+        used = 9;
+      }
+      bits >>= used;
+      bitCount -= used;
+      if (bitCount < 0) {
+        status = ExplodeStatus::InputEnded;
+        break;
+      }
+      *out++ = static_cast<std::uint8_t>(literal);
+    } else {
+      const LengthEntry le = LengthTable[(bits >> 1) & 0x7F];
+      bits >>= 1 + le.codeBits;
+      const unsigned length = le.base + (static_cast<unsigned>(bits) & ((1u << le.extraBits) - 1));
+      bits >>= le.extraBits;
+      bitCount -= 1 + le.codeBits + le.extraBits;
+      if (length == EndMarkLength) {
+        status = bitCount < 0 ? ExplodeStatus::InputEnded : ExplodeStatus::Ok;
+        break;
+      }
+      const DistanceEntry de = DistanceTable[bits & 0xFF];
+      bits >>= de.codeBits;
+      const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
+      const unsigned distance =
+          (unsigned{de.high} << lowBits) + (static_cast<unsigned>(bits) & ((1u << lowBits) - 1)) + 1;
+      bits >>= lowBits;
+      bitCount -= static_cast<int>(de.codeBits + lowBits);
+      if (bitCount < 0) {
+        status = ExplodeStatus::InputEnded;
+        break;
+      }
+      if (distance > static_cast<unsigned>(out - history)) {
+        status = ExplodeStatus::BadDistance;
+        break;
+      }
+      CopyMatch(out, distance, length);
+      out += length;
+    }
+
+    if (out >= window + BlockEnd) {
+      WriteOutput(s, window + BlockStart, ExplodeBlockSize);
+      // Keep the last 4,096 bytes as history, with what ran past the block.
+      const auto kept = static_cast<std::size_t>(out - (window + BlockStart));
+      std::memmove(window, window + BlockStart, kept);
+      out = window + kept;
+      history = window;
+    }
+  }
+
+  WriteOutput(s, window + BlockStart, static_cast<unsigned>(out - (window + BlockStart)));
+  return status;
+}
+
+}  // namespace
+
+ExplodeStatus Explode(ExplodeReadStep read, ExplodeWriteStep write, void* workArea, void* context) {
+  // The work area may have any alignment: place the state at the first
+  // suitably aligned byte inside it.
+  void* place = workArea;
+  std::size_t space = ExplodeWorkAreaSize;
+  State& s = *static_cast<State*>(std::align(alignof(State), sizeof(State), place, space));
+  s.read = read;
+  s.write = write;
+  s.context = context;
+  s.inputEnded = false;
+
+  // The first five bytes decide between refusing the input and decoding
+  // it: gather them across reads that may deliver fewer bytes each.
+  std::uint8_t head[5];
+  unsigned have = 0;
+  unsigned n = 0;
+  unsigned taken = 0;
+  while (have < 5) {
+    n = ReadInput(s, s.input);
+    if (n == 0) return ExplodeStatus::ShortInput;
+    taken = 0;
+    while (have < 5 && taken < n) head[have++] = s.input[taken++];
+  }
+  if (head[0] > 1) return ExplodeStatus::InvalidLiteralMode;
+  if (head[1] < 4 || head[1] > 6) return ExplodeStatus::InvalidDictionary;
+
+  s.codedLiterals = head[0] == 1;
+  s.dictionaryBits = head[1];
+  s.bits = std::uint64_t{head[2]} | std::uint64_t{head[3]} << 8 | std::uint64_t{head[4]} << 16;
+  s.bitCount = 24;
+  s.inputPos = taken;
+  s.inputEnd = n;
+  return s.codedLiterals ? Decode<true>(s) : Decode<false>(s);
+}
+
+const char* ExplodeStatusText(ExplodeStatus status) {
+  switch (status) {
+    case ExplodeStatus::Ok:
+      return "decoded to the end mark";
+    case ExplodeStatus::InvalidLiteralMode:
+      return "invalid literal mode in the stream header";
+    case ExplodeStatus::InvalidDictionary:
+      return "invalid dictionary size in the stream header";
+    case ExplodeStatus::ShortInput:
+      return "input of 4 bytes or fewer";
+    case ExplodeStatus::InputEnded:
+      return "input ended before the end mark";
+    case ExplodeStatus::BadDistance:
+      return "copy distance reaches before the start of output";
+  }
+  return "unknown status";
+}
 
 }  // namespace tarn

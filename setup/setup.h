@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
-extern std::string DestinationFolder;
-extern bool IconOnly;
+// The driver's record of what the destination dialog returned.
+extern std::string DestinationFolder;  // the accepted text, as typed
+extern bool IconOnly;                  // left with "Icon &Only"
 
-// The whole run; returns only in tests (the real run ends the process).
+// The main sequence: exit code 1, COM, the command line, VERSION.DAT, then
+// the installation steps in their fixed order under the failure guard, exit
+// code 0 after the shortcuts. Ends the process through the orderly exit.
 [[noreturn]] void RunSetup();
+// Sets ForcedDestination and InstallKind from the program's arguments.
 void ParseCommandLine();
-// The program's own arguments, split by the platform's rules.
+// The program's own arguments (not its path), split from the raw command
+// line by the platform's rules: quotes dropped, "" alone gives no argument.
 std::vector<std::string> ProgramArguments();
 void RunInstalledSetup(const std::string& destination);
 // The command line that RunInstalledSetup starts: the installed diradore.exe

@@ -1,8 +1,13 @@
 #include "util.h"
 
+#include <cstdlib>
+
 #include "names.h"
+#include "win/handles.h"
+#include "win/libraries.h"
 #include "win/messagebox.h"
 #include "win/process.h"
+#include "win/textfile.h"
 
 std::string ProductYear;
 std::string YearSuffix;
@@ -20,6 +25,10 @@ const char* const SetupCaption = "Tarn-Etc Setup";
 const char* const ErrorCaption = "Tarn-Etc Setup Error";
 
 bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+
+// The optional auto-completion of the destination field.
+win::UniqueModule shlwapi;
+AutoCompleteFunction autoCompleteEntry = nullptr;
 
 }  // namespace
 
@@ -54,14 +63,7 @@ void FatalError(HWND owner, const std::string& text) {
   win::OrderlyExit(1);
 }
 
-std::string LastErrorText() {
-  DWORD code = GetLastError();
-  char buffer[256];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                           nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  while (n > 0 && (static_cast<unsigned char>(buffer[n - 1]) <= ' ' || buffer[n - 1] == '.')) --n;
-  return std::string(buffer, n);
-}
+std::string LastErrorText() { return win::SystemErrorText(GetLastError()); }
 
 void ShowLastError(HWND owner) {
   std::string text = LastErrorText();
@@ -69,12 +71,25 @@ void ShowLastError(HWND owner) {
 }
 
 std::string SetupDir() {
-  char path[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder(path, n < sizeof path ? n : 0);
-  std::string::size_type slash = folder.find_last_of("\\:");
-  folder.resize(slash == std::string::npos ? 0 : slash + 1);
-  return WithTrailingSlash(folder);
+  // The buffer grows until the whole path fits (a truncated path fills it).
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  // Cut after the last backslash or drive colon that is a character of its
+  // own, not the trail byte of a double-byte character.
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\' || path[i] == ':') cut = i + 1;
+    else if (IsLeadByte(static_cast<unsigned char>(path[i]))) ++i;
+  }
+  path.resize(cut);
+  return WithTrailingSlash(path);
 }
 
 std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsLeadByte); }
@@ -83,10 +98,39 @@ std::string Quoted(const std::string& text) { return tarn::Quoted(text); }
 
 // ---- start-up, shut-down and the setup's VERSION.DAT ----
 
-AutoCompleteFunction AutoCompleteEntry() { return nullptr; }
+AutoCompleteFunction AutoCompleteEntry() { return autoCompleteEntry; }
 
-void ReadSetupVersion() {}
+void ReadSetupVersion() {
+  std::string path = SetupDir() + "VERSION.DAT";
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    FatalError(nullptr, path + " does not exist");
+  win::TextFile file;
+  file.Open(path);
+  std::string year = file.ReadLine();
+  VersionMajor = file.ReadLine();
+  VersionMinor = file.ReadLine();
+  file.Close();
+  if (!year.empty()) SetProductYear(year);
+}
 
-void InitializeUtil() { SetProductYear("2000"); }
+void InitializeUtil() {
+  shlwapi.reset(win::LoadSystemLibrary("shlwapi.dll"));
+  autoCompleteEntry = nullptr;
+  if (shlwapi)
+    autoCompleteEntry =
+        reinterpret_cast<AutoCompleteFunction>(reinterpret_cast<void*>(GetProcAddress(shlwapi.get(), "SHAutoComplete")));
+  SetProductYear("2000");
+  // The orderly exit runs the finalisation, however the run ends.
+  std::atexit(FinalizeUtil);
+}
 
-void FinalizeUtil() {}
+void FinalizeUtil() {
+  autoCompleteEntry = nullptr;
+  shlwapi.reset();
+  for (std::string* text : {&ProductYear, &YearSuffix, &ProfileKey, &DisplayName, &DefaultFolderName, &ArchiveName,
+                            &VersionMajor, &VersionMinor, &ForcedDestination}) {
+    text->clear();
+    text->shrink_to_fit();
+  }
+}

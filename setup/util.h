@@ -20,23 +20,38 @@ extern std::string VersionMinor;
 // The D= option of the command line, at most 255 characters.
 extern std::string ForcedDestination;
 
-// SHAutoComplete from shlwapi.dll, or nullptr; looked up at start-up.
+// SHAutoComplete from shlwapi.dll (the system folder's only), or nullptr;
+// looked up by InitializeUtil.
 using AutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
 AutoCompleteFunction AutoCompleteEntry();
 
+// Sets ProductYear and derives the other year-based names from it.
 void SetProductYear(const std::string& year);
+// Reads VERSION.DAT beside the setup program: line 1 the year (an empty line
+// keeps the current names), lines 2 and 3 VersionMajor and VersionMinor.
+// A missing file (a folder of that name too) is a FatalError; a file that
+// cannot be opened, read or closed raises an input/output error.
 void ReadSetupVersion();
 
-// Message boxes with the product's titles and flags.
+// Message boxes with the product's titles and flags. A box that cannot be
+// shown counts as No.
 void ShowError(HWND owner, const std::string& text);
 bool AskYesNo(HWND owner, const std::string& text);
 bool AskWarningYesNo(HWND owner, const std::string& text);
+// Shows the error box, then ends the process through the orderly exit with
+// exit code 1 (a run that broke off).
 [[noreturn]] void FatalError(HWND owner, const std::string& text);
+// The system's text for GetLastError(), trailing blanks, periods and line
+// end dropped; empty when there is none. Call it right after the failure.
 std::string LastErrorText();
 void ShowLastError(HWND owner);
 
+// The folder of the running program, with a trailing backslash.
 std::string SetupDir();
+// Backslash appended unless empty or already there (a trail byte of a
+// double-byte character in the system code page is no backslash).
 std::string WithTrailingSlash(const std::string& path);
+// In double quotes unless it already starts with one.
 std::string Quoted(const std::string& text);
 
 // Remembered and default destination.
@@ -48,6 +63,9 @@ void RunAndWait(const std::string& commandLine, const std::string& workingDirect
 bool CanOpenExclusively(const std::string& fileName);
 void EnableAutoComplete(HWND edit);
 
-// Module start-up and shut-down (the program's entry calls them).
+// Module start-up: looks up the auto-completion entry point, sets the names
+// for the default year "2000" and has the orderly exit call FinalizeUtil.
+// The program's entry calls it before the driver's first step.
 void InitializeUtil();
+// Module shut-down: frees shlwapi.dll and releases the module's texts.
 void FinalizeUtil();

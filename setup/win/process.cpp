@@ -18,15 +18,16 @@ unsigned exitCode = 1;
 RaiseHandler raiseHandler = nullptr;
 ExitHandler exitHandler = nullptr;
 
-std::string SystemText(DWORD code) {
+}  // namespace
+
+std::string SystemErrorText(DWORD code) {
   char buffer[256];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                           sizeof buffer, nullptr);
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                           nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  if (n > sizeof buffer) n = 0;
   while (n > 0 && (static_cast<unsigned char>(buffer[n - 1]) <= ' ' || buffer[n - 1] == '.')) --n;
   return std::string(buffer, n);
 }
-
-}  // namespace
 
 RaiseHandler SetRaiseHandler(RaiseHandler handler) {
   RaiseHandler previous = raiseHandler;
@@ -45,15 +46,18 @@ void RaiseLastError(const char* what, const std::string& subject) {
 }
 
 void ReportUncaughtError(const Error& error) {
+  // For example: I/O error opening D:\dist\VERSION.DAT.<CR><CR>Error 32: The
+  // process cannot access the file ... (line breaks are single CRs, as in
+  // every message of the program).
   std::string text = error.what;
   if (!error.subject.empty()) text += " " + error.subject;
   if (error.code != 0) {
-    text += ".\r\n\r\nError " + std::to_string(error.code);
-    std::string system = SystemText(error.code);
+    text += ".\r\rError " + std::to_string(error.code);
+    std::string system = SystemErrorText(error.code);
     if (!system.empty()) text += ": " + system;
   }
   text += ".";
-  ShowMessageBox(nullptr, text.c_str(), "Setup", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ShowMessageBox(nullptr, text.c_str(), UncaughtErrorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 void SetExitCode(unsigned code) { exitCode = code; }

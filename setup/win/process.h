@@ -28,8 +28,16 @@ RaiseHandler SetRaiseHandler(RaiseHandler handler);  // nullptr: the default rep
 // Raise with GetLastError() taken at once.
 [[noreturn]] void RaiseLastError(const char* what, const std::string& subject);
 
-// The report of an uncaught error: an error box that names the error.
+// The report of an uncaught error: an error box that names the error, what
+// it concerned and the system's text for its code.
 void ReportUncaughtError(const Error& error);
+// Its caption.
+inline constexpr const char* UncaughtErrorCaption = "Setup";
+
+// The system's text for an error code, without the trailing period, blanks
+// and line end; empty when the system has none or it is longer than 255
+// characters.
+std::string SystemErrorText(DWORD code);
 
 // The process exit code that the run stands at (the driver sets it).
 void SetExitCode(unsigned code);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UKind.h"
+#include "boxscript.h"
 #include "registration_support.h"
 #include "setup.h"
 #include "util.h"
@@ -91,7 +92,7 @@ class Destination {
 
 TEST(RunAndWait, StartsTheCommandLineInTheFolderAndWaitsForItsEnd) {
   Destination destination(true);
-  regtest::ScriptedBoxes boxes;
+  tarntest::BoxScript boxes;
   const std::string command = "\"" + destination.program() + "\" SETUP \"D:\\\" \"/D=C:\\a b\"";
   RunAndWait(command, destination.path() + "\\");
   // The stand-in writes its record only after a pause: finding it here means
@@ -105,7 +106,7 @@ TEST(RunAndWait, StartsTheCommandLineInTheFolderAndWaitsForItsEnd) {
 
 TEST(RunAndWait, ReturnsSilentlyWhenTheProgramCannotStart) {
   Destination destination(false);
-  regtest::ScriptedBoxes boxes;
+  tarntest::BoxScript boxes;
   RunAndWait("\"" + destination.program() + "\" SETUP \"D:\\\"", destination.path());
   RunAndWait("\"" + destination.program() + "\" SETUP", destination.path() + "\\no such folder");
   EXPECT_TRUE(boxes.shown().empty());

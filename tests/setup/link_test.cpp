@@ -10,9 +10,11 @@
 #include <string>
 
 #include "link.h"
+#include "boxscript.h"
 #include "registration_support.h"
 #include "util.h"
 #include "win/comptr.h"
+#include "win/messagebox.h"
 
 namespace {
 
@@ -48,9 +50,29 @@ Link ReadLink(const std::string& file) {
   return link;
 }
 
-std::string startMenuLinkAtQuestion;  // the Start-menu shortcut, looked for when the question comes
-bool startMenuLinkSeenAtQuestion = false;
-void LookForStartMenuLink() { startMenuLinkSeenAtQuestion = regtest::FileExists(startMenuLinkAtQuestion); }
+// Notes whether a file exists at the moment each box appears, then lets the
+// box script answer.
+class LookWhenAsked {
+ public:
+  explicit LookWhenAsked(const std::string& file) {
+    file_ = file;
+    seen_.clear();
+    answer_ = win::SetMessageBoxFunction(&Look);
+  }
+  ~LookWhenAsked() { win::SetMessageBoxFunction(answer_); }
+  LookWhenAsked(const LookWhenAsked&) = delete;
+  LookWhenAsked& operator=(const LookWhenAsked&) = delete;
+  const std::vector<bool>& seen() const { return seen_; }
+
+ private:
+  static int Look(HWND owner, const char* text, const char* caption, UINT flags) {
+    seen_.push_back(regtest::FileExists(file_));
+    return answer_(owner, text, caption, flags);
+  }
+  static inline std::string file_;
+  static inline std::vector<bool> seen_;
+  static inline win::MessageBoxFunction answer_ = nullptr;
+};
 
 // Scratch names in the prefix's all-users folders, removed before and after.
 class CreateShortcutsTest : public ::testing::Test {
@@ -114,19 +136,14 @@ TEST_F(CreateShortcutsTest, SavesTheStartMenuShortcutAndAsksAboutTheDesktop) {
     SCOPED_TRACE(c.name);
     CleanUp();
     const std::string typed = destination_.path() + (c.trailingBackslash ? "\\" : "");
-    regtest::ScriptedBoxes boxes({c.answer});
-    startMenuLinkAtQuestion = StartMenuLink(folderName_);
-    startMenuLinkSeenAtQuestion = false;
-    boxes.OnShow(LookForStartMenuLink);
+    tarntest::BoxScript boxes({c.answer});
+    LookWhenAsked look(StartMenuLink(folderName_));
 
     CreateShortcuts(c.ask, typed, "diradore.exe", c.arguments, folderName_, fileName_);
 
     if (c.ask) {
-      ASSERT_EQ(boxes.shown().size(), 1u);
-      EXPECT_EQ(boxes.shown()[0].owner, nullptr);
-      EXPECT_EQ(boxes.shown()[0].text, DesktopQuestion);
-      EXPECT_EQ(boxes.shown()[0].caption, "Tarn-Etc Setup");
-      EXPECT_TRUE(startMenuLinkSeenAtQuestion) << "the question came before the Start-menu save";
+      EXPECT_EQ(boxes.shown(), std::vector<tarntest::Box>{tarntest::Question(nullptr, DesktopQuestion)});
+      EXPECT_EQ(look.seen(), std::vector<bool>{true}) << "the question came before the Start-menu save";
     } else {
       EXPECT_TRUE(boxes.shown().empty());
     }
@@ -151,7 +168,7 @@ TEST_F(CreateShortcutsTest, CreatesMissingParentsAndReusesAnExistingFolder) {
   CloseHandle(CreateFileA(keep.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   const std::string nested = folderName_ + "\\Group\\Year";
 
-  regtest::ScriptedBoxes boxes;
+  tarntest::BoxScript boxes;
   CreateShortcuts(false, destination_.path(), "diradore.exe", "", nested, fileName_);
   CreateShortcuts(false, destination_.path(), "diradore.exe", "", nested, fileName_);  // all exists now
 
@@ -213,20 +230,17 @@ TEST_F(CreateShortcutsTest, AFolderThatCannotBeResolvedSkipsItsShortcutWithAMess
     CleanUp();
     UnresolvableFolder unresolvable(c.folder);
     if (!SpecialFolderPath(c.folderId).empty()) GTEST_SKIP() << "this Wine resolves the folder all the same";
-    regtest::ScriptedBoxes boxes({IDYES, IDYES});
+    tarntest::BoxScript boxes({IDYES, IDYES});
 
     CreateShortcuts(true, destination_.path(), "diradore.exe", "", folderName_, fileName_);
 
-    std::vector<std::string> texts;
-    for (const regtest::Box& box : boxes.shown()) texts.push_back(box.text);
-    std::vector<std::string> expected = {DesktopQuestion};
+    std::vector<tarntest::Box> expected = {tarntest::Question(nullptr, DesktopQuestion)};
     if (c.folderId == CSIDL_COMMON_PROGRAMS) {
-      expected.insert(expected.begin(), c.message);
+      expected.insert(expected.begin(), tarntest::Error(nullptr, c.message));
     } else {
-      expected.push_back(c.message);
+      expected.push_back(tarntest::Error(nullptr, c.message));
     }
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(boxes.shown().front().caption, "Tarn-Etc Setup" + std::string(c.folderId == CSIDL_COMMON_PROGRAMS ? " Error" : ""));
+    EXPECT_EQ(boxes.shown(), expected);
     EXPECT_EQ(regtest::FileExists(StartMenuLink(folderName_)), c.startMenuSaved);
     EXPECT_EQ(regtest::FileExists(DesktopLink()), c.desktopSaved);
     // Nothing lands relative to the current folder.

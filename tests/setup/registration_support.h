@@ -1,58 +1,14 @@
-// Small helpers shared by the tests of the run's last steps: message boxes
-// answered from a script and recorded, build paths as Windows paths, and
-// scratch folders.
+// Small helpers shared by the tests of the run's last steps: build paths as
+// Windows paths, scratch folders and whole-file reads.
 #pragma once
 
 #include <windows.h>
 
-#include <deque>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "win/messagebox.h"
 
 namespace regtest {
-
-struct Box {
-  HWND owner;
-  std::string text;
-  std::string caption;
-  UINT flags;
-};
-
-// Records every box and answers it with the next scripted answer (IDNO when
-// the script has run out). Installed for the life of the object.
-class ScriptedBoxes {
- public:
-  explicit ScriptedBoxes(std::deque<int> answers = {}) {
-    answers_ = std::move(answers);
-    shown_.clear();
-    onShow_ = nullptr;
-    previous_ = win::SetMessageBoxFunction(&Show);
-  }
-  ~ScriptedBoxes() { win::SetMessageBoxFunction(previous_); }
-  ScriptedBoxes(const ScriptedBoxes&) = delete;
-  ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
-
-  const std::vector<Box>& shown() const { return shown_; }
-  // Called as each box appears, to look at the world at that moment.
-  void OnShow(void (*callback)()) { onShow_ = callback; }
-
- private:
-  static int Show(HWND owner, const char* text, const char* caption, UINT flags) {
-    shown_.push_back(Box{owner, text, caption, flags});
-    if (onShow_) onShow_();
-    if (answers_.empty()) return IDNO;
-    int answer = answers_.front();
-    answers_.pop_front();
-    return answer;
-  }
-  static inline std::deque<int> answers_;
-  static inline std::vector<Box> shown_;
-  static inline void (*onShow_)() = nullptr;
-  win::MessageBoxFunction previous_;
-};
 
 // A path of the build machine as this Windows process sees it: Wine maps the
 // Unix root to drive Z:.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "UInstall.h"
+#include "boxscript.h"
 #include "registration_support.h"
 #include "util.h"
 
@@ -97,7 +98,7 @@ TEST_F(RegisterUninstallTest, WritesTheNineTextValuesIntoThe32BitView) {
     DeleteScratchKey();
     VersionMajor = c.major;
     VersionMinor = c.minor;
-    regtest::ScriptedBoxes boxes;
+    tarntest::BoxScript boxes;
     RegisterUninstall(c.destination);
     EXPECT_TRUE(boxes.shown().empty());
 
@@ -135,7 +136,7 @@ TEST_F(RegisterUninstallTest, ASecondRunOverwritesTheValuesAndKeepsOthers) {
   RegCloseKey(key);
 
   VersionMinor = "13";
-  regtest::ScriptedBoxes boxes;
+  tarntest::BoxScript boxes;
   RegisterUninstall("D:\\second\\");
   EXPECT_TRUE(boxes.shown().empty());
 
@@ -161,13 +162,10 @@ TEST_F(RegisterUninstallTest, AKeyThatCannotBeCreatedIsReportedOnceAndNothingIsW
   RegCloseKey(locked);
   ProductYear = year_ + "\\refused";
 
-  regtest::ScriptedBoxes boxes;
+  tarntest::BoxScript boxes;
   RegisterUninstall("C:\\tarnetc.w17");
 
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].owner, nullptr);
-  EXPECT_EQ(boxes.shown()[0].text, FailureText);
-  EXPECT_EQ(boxes.shown()[0].caption, "Tarn-Etc Setup Error");
+  EXPECT_EQ(boxes.shown(), std::vector<tarntest::Box>{tarntest::Error(nullptr, FailureText)});
   EXPECT_FALSE(KeyExists(KeyPath() + "\\refused", KEY_WOW64_32KEY));
   EXPECT_TRUE(ReadKey(KeyPath(), KEY_WOW64_32KEY).empty());
 }
