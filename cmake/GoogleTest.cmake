@@ -17,15 +17,21 @@ include(GoogleTest)
 # tarn_add_test(NAME SOURCES... LIBS ...): one test program. Natively each
 # case is its own CTest test; under Wine the whole program is one test, since
 # starting a Windows process per case would cost more than the cases.
+# RUNNER (Windows only): a command that prepares the test's surroundings and
+# runs the program under Wine itself; the program and its arguments follow it.
 function(tarn_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;RUNNER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tarn_warnings)
   target_compile_definitions(${name} PRIVATE
     TARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    if(T_RUNNER)
+      add_test(NAME ${name} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
+    else()
+      add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()

@@ -1,6 +1,7 @@
 #include "UKind.h"
 
 #include "util.h"
+#include "win/process.h"
 
 std::uint8_t InstallKind = Unset;
 
@@ -12,4 +13,9 @@ void SetDialogIcons(HWND window) {
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(self, "MAINICON")));
 }
 
-void ConfirmCancel(HWND) {}
+void ConfirmCancel(HWND owner) {
+  if (!AskYesNo(owner, "Are you sure you wish to cancel installation?")) return;
+  EndDialog(owner, 0);
+  // The exit code that stands: 1, set by the driver at start-up.
+  win::OrderlyExit(win::ExitCode());
+}

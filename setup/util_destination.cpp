@@ -1,11 +1,77 @@
 // The remembered and default destination, and the small routines of the
 // destination dialog and its validation.
+#include <shlwapi.h>
+
+#include "names.h"
 #include "util.h"
+#include "win/handles.h"
 
-void RememberDestination(const std::string&) {}
+namespace {
 
-std::string DefaultDestination() { return std::string(); }
+const char ProfileSection[] = "TARN-ETC";
+const char SetupFolderIniName[] = "TARN.INI";
+// Terminating zero included, so a stored value comes back as at most 254
+// characters.
+constexpr DWORD ValueBufferSize = 255;
 
-bool IsDirectoryEmpty(const std::string&) { return true; }
+std::string SetupFolderIni() { return SetupDir() + SetupFolderIniName; }
 
-void EnableAutoComplete(HWND) {}
+std::string ReadSetupFolderValue() {
+  char value[ValueBufferSize];
+  DWORD n = GetPrivateProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize,
+                                     SetupFolderIni().c_str());
+  return std::string(value, n);
+}
+
+std::string ReadSystemProfileValue() {
+  char value[ValueBufferSize];
+  DWORD n = GetProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize);
+  return std::string(value, n);
+}
+
+std::string DriveRoot(char letter) { return std::string(1, letter) + ":\\"; }
+
+}  // namespace
+
+void RememberDestination(const std::string& destination) {
+  // Both writes always; a read-only distribution folder refuses the first,
+  // and the system profile still remembers.
+  WritePrivateProfileStringA(ProfileSection, ProfileKey.c_str(), destination.c_str(), SetupFolderIni().c_str());
+  WriteProfileStringA(ProfileSection, ProfileKey.c_str(), destination.c_str());
+}
+
+std::string DefaultDestination() {
+  if (!ForcedDestination.empty()) return ForcedDestination;
+
+  std::string value = ReadSetupFolderValue();
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName);
+  value = ReadSystemProfileValue();
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName);
+
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (GetDriveTypeA(DriveRoot(letter).c_str()) == DRIVE_FIXED) return DriveRoot(letter) + DefaultFolderName;
+  // Removable or undetermined: neither bit 0 nor bit 2 of the drive type,
+  // which passes over missing, fixed, network, CD-ROM and RAM drives.
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if ((GetDriveTypeA(DriveRoot(letter).c_str()) & 5) == 0) return DriveRoot(letter) + DefaultFolderName;
+  return DriveRoot('C') + DefaultFolderName;
+}
+
+bool IsDirectoryEmpty(const std::string& folder) {
+  WIN32_FIND_DATAA entry;
+  win::UniqueFind search(FindFirstFileA((WithTrailingSlash(folder) + "*").c_str(), &entry));
+  // A folder that cannot be searched counts as empty.
+  if (!search) return true;
+  do {
+    std::string name = entry.cFileName;
+    if (name != "." && name != "..") return false;
+  } while (FindNextFileA(search.get(), &entry));
+  return true;
+}
+
+void EnableAutoComplete(HWND edit) {
+  AutoCompleteFunction autoComplete = AutoCompleteEntry();
+  // SHAutoComplete reports its failures as an HRESULT, which nobody needs;
+  // it raises no C++ exception for this program to catch.
+  if (autoComplete) autoComplete(edit, SHACF_FILESYS_ONLY);
+}

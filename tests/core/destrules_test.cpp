@@ -1,0 +1,76 @@
+// Proves the destination rules that need no Windows: size texts, the
+// byte-wise version comparison and the short remembered-value rule.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "names.h"
+
+namespace {
+
+TEST(FormatSize, GivesTruncatedTextsWithOneDecimalAndPluralUnits) {
+  struct Case {
+    std::int64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0 bytes"},
+      {1, "1 bytes"},
+      {1023, "1023 bytes"},
+      {1024, "1 KB"},
+      {1535, "1.4 KB"},
+      {1536, "1.5 KB"},
+      {1048575, "1023.9 KB"},
+      {1048576, "1 MB"},
+      {73400319, "69.9 MB"},
+      {73400320, "70 MB"},
+      {68157440 - 4096, "64.9 MB"},
+      {1073741824, "1 GB"},
+      {1099511627776, "1 TB"},
+      {std::int64_t{1} << 50, "1024 TB"},
+      {(std::int64_t{1} << 50) * 3, "3072 TB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarn::FormatSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST(VersionTextLess, ComparesTextsByteByByteNotAsNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool less;
+  };
+  const Case cases[] = {
+      {"10.0", "9.9", true},    // '1' < '9': the text, not the number, decides
+      {"9.9", "10.0", false},
+      {"5.2", "5.10", false},   // '2' > '1'
+      {"5.10", "5.2", true},
+      {"3.1", "3.1", false},    // equal is not less
+      {"3.", "3.1", true},      // a leading part is less
+      {"3.1", "3.", false},
+      {".", "1.0", true},
+      {"A.1", "a.1", true},     // case counts
+      {"\x7f.1", "\x80.1", true},  // bytes compare unsigned
+      {"\xe9.1", "z.1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarn::VersionTextLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST(ApplyShortValueRule, CompletesBareDrivesOnly) {
+  struct Case {
+    const char* stored;
+    const char* proposed;
+  };
+  const Case cases[] = {
+      {"D:", "D:\\tarnetc.w17"},
+      {"D:\\", "D:\\tarnetc.w17"},
+      {"D", "D\\tarnetc.w17"},
+      {"\\", "\\tarnetc.w17"},
+      {"D:\\A", "D:\\A"},
+      {"D:\\Apps\\tarnetc.w17", "D:\\Apps\\tarnetc.w17"},
+      {"abcd", "abcd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17"), c.proposed) << c.stored;
+}
+
+}  // namespace
