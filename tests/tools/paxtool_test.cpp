@@ -381,7 +381,9 @@ TEST_F(PaxTool, UsageHelpAndExitCodes) {
     EXPECT_EQ(h.code, 0) << command;
     EXPECT_NE(h.out.find("Usage"), std::string::npos) << command;
   }
-  EXPECT_EQ(Tool("").code, 2);
+  Outcome none = Tool("");
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err, "paxtool: A subcommand is required (see paxtool --help)\n");
   EXPECT_EQ(Tool("frobnicate").code, 2);
   EXPECT_EQ(Tool("create src").code, 2);  // no -o
   EXPECT_EQ(Tool("create --dictionary 3000 -o x.pax src").code, 2);
