@@ -215,6 +215,7 @@ class MatchFinder {
   unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
     Rebase(pos);
     pairDistance = 0;
+    slot_ = static_cast<std::uint32_t>(pos % cycle_);
     if (pos + 2 > size_) return 0;
     const std::uint32_t stored = Stored(pos);
     const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
@@ -228,6 +229,7 @@ class MatchFinder {
   // Enters `pos` without reporting matches.
   void Skip(std::size_t pos) {
     Rebase(pos);
+    slot_ = static_cast<std::uint32_t>(pos % cycle_);
     if (pos + 2 > size_) return;
     pairHead_[data_[pos] | unsigned{data_[pos + 1]} << 8] = Stored(pos);
     if (pos + 3 > size_) return;
@@ -237,7 +239,7 @@ class MatchFinder {
  private:
   static constexpr std::uint32_t Empty = 0;
   static constexpr unsigned MaxSteps = 256;
-  static constexpr unsigned MaxHashBits = 16;
+  static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
 
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
@@ -282,9 +284,8 @@ class MatchFinder {
     std::uint32_t node = head;
     head = stored;
 
-    const std::size_t slot = 2 * (stored % cycle_);
-    std::uint32_t* lessLink = &tree_[slot];         // where the next string below ours goes
-    std::uint32_t* greaterLink = &tree_[slot + 1];  // where the next string above ours goes
+    std::uint32_t* lessLink = &tree_[2 * slot_];         // where the next string below ours goes
+    std::uint32_t* greaterLink = &tree_[2 * slot_ + 1];  // where the next string above ours goes
     unsigned lessLength = 0;
     unsigned greaterLength = 0;
     unsigned best = 2;
@@ -293,7 +294,8 @@ class MatchFinder {
       const std::uint32_t distance = stored - node;
       if (distance > window_) break;
       const std::uint8_t* candidate = cur - distance;
-      std::uint32_t* children = &tree_[2 * (node % cycle_)];
+      const std::uint32_t nodeSlot = distance <= slot_ ? slot_ - distance : slot_ + cycle_ - distance;
+      std::uint32_t* children = &tree_[2 * nodeSlot];
       unsigned length = std::min(lessLength, greaterLength);
       length = MatchLength(candidate, cur, length, limit);
       if (Report && length > best) {
@@ -328,6 +330,7 @@ class MatchFinder {
   std::uint32_t window_;
   std::uint32_t cycle_;
   std::size_t base_ = 0;
+  std::uint32_t slot_ = 0;  // the current position's place in the tree: its position modulo `cycle_`
   unsigned hashBits_;
   std::vector<std::uint32_t> head_;
   std::vector<std::uint32_t> tree_;
@@ -388,6 +391,29 @@ class Parse {
       const bool better = candidate < cost[length];
       cost[length] = better ? candidate : cost[length];
       last[length] = better ? tag | length << 16 : last[length];
+    }
+  }
+
+  // The same for two parses at once, which share the loop and the costs.
+  static void Copies(Parse& a, Parse& b, std::size_t at, unsigned from, unsigned to, unsigned distance,
+                     unsigned distanceBits) {
+    const std::uint64_t field = std::uint64_t{distanceBits} << TokenBits;
+    const std::uint64_t baseA = a.cost_[at] + field;
+    const std::uint64_t baseB = b.cost_[at] + field;
+    std::uint64_t* costA = &a.cost_[at];
+    std::uint64_t* costB = &b.cost_[at];
+    std::uint32_t* lastA = &a.last_[at];
+    std::uint32_t* lastB = &b.last_[at];
+    const std::uint32_t tag = Token(0, distance);
+    for (unsigned length = from + 1; length <= to; ++length) {
+      const std::uint64_t candidateA = baseA + CopyCost[length];
+      const std::uint64_t candidateB = baseB + CopyCost[length];
+      const bool betterA = candidateA < costA[length];
+      const bool betterB = candidateB < costB[length];
+      costA[length] = betterA ? candidateA : costA[length];
+      lastA[length] = betterA ? tag | length << 16 : lastA[length];
+      costB[length] = betterB ? candidateB : costB[length];
+      lastB[length] = betterB ? tag | length << 16 : lastB[length];
     }
   }
 
@@ -454,16 +480,20 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, s
         ++kept;
       }
 
-      for (Parse* parse : parses) {
-        parse->Literal(at, input[pos]);
-        if (pairDistance != 0 && reach >= 2)
-          parse->Copies(at, 1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
-        unsigned from = 2;
-        for (unsigned i = 0; i < kept && from < reach; ++i) {
-          const unsigned to = std::min(classes[i].length, reach);
-          parse->Copies(at, from, to, classes[i].distance, classBits[i]);
-          from = to;
+      for (Parse* parse : parses) parse->Literal(at, input[pos]);
+      auto copies = [&](unsigned from, unsigned to, unsigned distance, unsigned distanceBits) {
+        if (parses.size() == 2) {
+          Parse::Copies(*parses[0], *parses[1], at, from, to, distance, distanceBits);
+        } else {
+          for (Parse* parse : parses) parse->Copies(at, from, to, distance, distanceBits);
         }
+      };
+      if (pairDistance != 0 && reach >= 2) copies(1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+      unsigned from = 2;
+      for (unsigned i = 0; i < kept && from < reach; ++i) {
+        const unsigned to = std::min(classes[i].length, reach);
+        copies(from, to, classes[i].distance, classBits[i]);
+        from = to;
       }
       if (n > 0) {
         const unsigned longest = std::min(found[n - 1].length, reach);
