@@ -203,7 +203,7 @@ class MatchFinder {
         window_(window),
         cycle_(window + 1),
         tree_(2 * std::size_t{cycle_}, Empty),
-        pairHead_(std::size_t{1} << 16, Empty) {
+        pairLast_(std::size_t{1} << 16, 0) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, Empty);
@@ -215,13 +215,16 @@ class MatchFinder {
   unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
     Rebase(pos);
     pairDistance = 0;
-    slot_ = static_cast<std::uint32_t>(pos % cycle_);
+    Advance();
     if (pos + 2 > size_) return 0;
-    const std::uint32_t stored = Stored(pos);
+    // Only the low byte of the pair's last position is kept: were the pair
+    // found at the distance it gives, no later copy of it could exist, so it
+    // is the last one. Were it not found, the last is further than 256 back.
     const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
-    const std::uint32_t last = pairHead_[pair];
-    pairHead_[pair] = stored;
-    if (stored - last <= ShortCopyMaxDistance) pairDistance = stored - last;
+    const unsigned distance = ((static_cast<unsigned>(pos) - pairLast_[pair] - 1) & (ShortCopyMaxDistance - 1)) + 1;
+    pairLast_[pair] = static_cast<std::uint8_t>(pos);
+    if (distance <= pos && data_[pos - distance] == data_[pos] && data_[pos - distance + 1] == data_[pos + 1])
+      pairDistance = distance;
     if (pos + 3 > size_) return 0;
     return Descend<true>(pos, matches);
   }
@@ -229,9 +232,9 @@ class MatchFinder {
   // Enters `pos` without reporting matches.
   void Skip(std::size_t pos) {
     Rebase(pos);
-    slot_ = static_cast<std::uint32_t>(pos % cycle_);
+    Advance();
     if (pos + 2 > size_) return;
-    pairHead_[data_[pos] | unsigned{data_[pos + 1]} << 8] = Stored(pos);
+    pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = static_cast<std::uint8_t>(pos);
     if (pos + 3 > size_) return;
     Descend<false>(pos, nullptr);
   }
@@ -240,6 +243,12 @@ class MatchFinder {
   static constexpr std::uint32_t Empty = 0;
   static constexpr unsigned MaxSteps = 256;
   static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
+
+  // Moves `slot_` to the next position: Find and Skip see every position in order.
+  void Advance() {
+    slot_ = nextSlot_;
+    nextSlot_ = nextSlot_ + 1 == cycle_ ? 0 : nextSlot_ + 1;
+  }
 
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
@@ -253,7 +262,6 @@ class MatchFinder {
     };
     slide(head_);
     slide(tree_);
-    slide(pairHead_);
     base_ += shift;
   }
 
@@ -331,10 +339,11 @@ class MatchFinder {
   std::uint32_t cycle_;
   std::size_t base_ = 0;
   std::uint32_t slot_ = 0;  // the current position's place in the tree: its position modulo `cycle_`
+  std::uint32_t nextSlot_ = 0;
   unsigned hashBits_;
   std::vector<std::uint32_t> head_;
   std::vector<std::uint32_t> tree_;
-  std::vector<std::uint32_t> pairHead_;
+  std::vector<std::uint8_t> pairLast_;  // per byte pair, the low byte of its last position
 };
 
 // One parse of a block: the cheapest way to reach each position from the
