@@ -241,7 +241,7 @@ class MatchFinder {
 
  private:
   static constexpr std::uint32_t Empty = 0;
-  static constexpr unsigned MaxSteps = 256;
+  static constexpr unsigned MaxSteps = 32;
   static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
 
   // Moves `slot_` to the next position: Find and Skip see every position in order.
@@ -352,7 +352,7 @@ class MatchFinder {
 // (longer) tokens wins, which the decoder copies faster.
 constexpr unsigned TokenBits = 24;
 constexpr std::size_t BlockSize = std::size_t{1} << 15;  // keeps the token count below 2^24
-constexpr unsigned NiceLength = 160;  // a match this long is taken without weighing the positions it covers
+constexpr unsigned NiceLength = 48;  // a match this long is taken without weighing the positions it covers
 
 constexpr std::array<std::uint64_t, MaxLength + 1> BuildCopyCost() {
   std::array<std::uint64_t, MaxLength + 1> cost{};

@@ -300,7 +300,7 @@ TEST(Implode, ParsesForTheSmallestStream) {
                 SmallestPossibleSize(c.bytes, s));
     }
   }
-  // A match of 160 bytes or more is taken whole without weighing the
+  // A match of 48 bytes or more is taken whole without weighing the
   // positions inside it: on long runs the stream may be a few bits longer.
   const Bytes header = Binary(3000);
   for (const Setting& s : Settings) {
