@@ -153,7 +153,7 @@ void PrintTable(const std::vector<Input>& corpus, const std::vector<Input>& extr
   std::printf("%-40s %9s %9s %9s %9s %6s %11s %7s\n", "input", "bytes", "binary", "ascii", "best", "ratio",
               "node-pkware", "MB/s");
   Sizes total;
-  bool nodeComplete = true;
+  unsigned nodeFailed = 0;  // files node-pkware could not encode, counted as stored
   for (const Input& in : corpus) {
     const Sizes s = Measure(in, true);
     PrintRow(in.name, s);
@@ -162,17 +162,19 @@ void PrintTable(const std::vector<Input>& corpus, const std::vector<Input>& extr
     total.ascii += s.ascii;
     total.best += s.best;
     total.seconds += s.seconds;
-    if (s.node == 0) nodeComplete = false;
+    if (s.node == 0) ++nodeFailed;
     total.node += s.node != 0 ? s.node : s.input;
   }
-  if (!nodeComplete) total.node = 0;
+  if (!fs::exists(NodeImplode)) total.node = 0;
   PrintRow("corpus total", total);
   std::printf("\ncorpus total, ours:                 %9zu bytes (%s the target)\n", total.best,
               total.best <= TargetTotal ? "within" : "ABOVE");
   std::printf("reference encoder (original-like):  %9zu bytes (ours %.2f%% smaller)\n", ReferenceTotal,
               100.0 * (1.0 - static_cast<double>(total.best) / static_cast<double>(ReferenceTotal)));
   std::printf("target:                             %9zu bytes\n", TargetTotal);
-  if (total.node != 0) std::printf("node-pkware:                        %9zu bytes\n", total.node);
+  if (total.node != 0)
+    std::printf("node-pkware:                        %9zu bytes (%u files it failed on counted as stored)\n",
+                total.node, nodeFailed);
   std::printf("our speed over the corpus:          %9.1f MB/s (both literal modes in one pass)\n",
               MegabytesPerSecond(total.input, total.seconds));
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -193,8 +192,8 @@ struct Match {
 // length: a binary tree of the window's strings per hash bucket, newest at the
 // root, so the search from the root meets, for every length, the most recent
 // string sharing that prefix. Nearest is cheapest here, since distance codes
-// only grow with the distance. A separate table holds the last position of
-// every byte pair for copies of length 2.
+// only grow with the distance. A separate table holds where each byte pair
+// was last seen, for copies of length 2.
 class MatchFinder {
  public:
   MatchFinder(std::span<const std::uint8_t> input, unsigned window)
@@ -514,15 +513,12 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, s
   for (Parse* parse : parses) parse->End();
 }
 
-void CheckDictionaryBits(unsigned dictionaryBits) {
-  assert(dictionaryBits >= 4 && dictionaryBits <= 6);
-  (void)dictionaryBits;
-}
+bool ValidDictionaryBits(unsigned dictionaryBits) { return dictionaryBits >= 4 && dictionaryBits <= 6; }
 
 }  // namespace
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
-  CheckDictionaryBits(options.dictionaryBits);
+  if (!ValidDictionaryBits(options.dictionaryBits)) return {};
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
   Parse parse(out, options.literalMode, options.dictionaryBits, input.size());
@@ -533,7 +529,7 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const Imp
 
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
                                           LiteralMode* chosen) {
-  CheckDictionaryBits(dictionaryBits);
+  if (!ValidDictionaryBits(dictionaryBits)) return {};
   std::vector<std::uint8_t> binary;
   std::vector<std::uint8_t> ascii;
   binary.reserve(input.size() / 2 + 16);

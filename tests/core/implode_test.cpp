@@ -281,6 +281,15 @@ TEST(Implode, WritesTheWorkedExampleAndTheEmptyStream) {
   EXPECT_EQ(tarn::Implode({}, ImplodeOptions{LiteralMode::Ascii, 6}), (Bytes{0x01, 0x06, 0x01, 0xFF}));
 }
 
+TEST(Implode, RefusesADictionaryOutsideTheFormat) {
+  const Bytes text = Text(3000);
+  for (unsigned k : {0u, 3u, 7u, 12u}) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(tarn::Implode(text, ImplodeOptions{LiteralMode::Binary, k}).empty());
+    EXPECT_TRUE(tarn::ImplodeSmallest(text, k).empty());
+  }
+}
+
 TEST(Implode, ParsesForTheSmallestStream) {
   struct Case {
     std::string name;
