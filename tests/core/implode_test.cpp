@@ -30,11 +30,6 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 fs::path Shared() { return fs::path(TARN_SHARED_DIR); }
 
 // ---- Our decoder ----
@@ -370,6 +365,11 @@ TEST(Implode, BeatsTheGoldenStreamsOnTheirOriginals) {
 // ---- Outside decoders ----
 
 #ifndef _WIN32
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 fs::path NodePkware(const char* command) {
   return fs::path(TARN_SOURCE_DIR) / "build" / "npm" / "node_modules" / ".bin" / command;
 }
