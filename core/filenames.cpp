@@ -21,8 +21,12 @@ bool IsDeviceName(std::string_view name) {
   static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : fixed)
     if (EqualsIgnoringCase(base, device)) return true;
-  if (base.size() == 4 && (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT")))
-    return base[3] >= '1' && base[3] <= '9';
+  if (base.size() == 4 && (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT"))) {
+    // Digits 0 to 9, and the superscripts 1, 2, 3 of the ANSI code page
+    // (0xB9, 0xB2, 0xB3), which newer Windows releases map to ports too.
+    unsigned char digit = static_cast<unsigned char>(base[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+  }
   return false;
 }
 

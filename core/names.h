@@ -59,7 +59,8 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
 // True for a name that Windows writes as a plain file in the folder it is
 // joined to: not empty, not "." or "..", no \ / : * ? " < > | or control
 // characters (1..31), not ending in a dot or blank, and not a device name
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$ in any case, also with
+// (CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with the code page's superscript
+// 1, 2, 3), CONIN$, CONOUT$ in any case, also with
 // an extension or trailing blanks).
 bool IsPlainFileName(std::string_view name);
 

@@ -72,10 +72,13 @@ void SetMemberName(DirectoryEntry& entry, std::string_view name) {
 }
 
 DosDateTime PackDosDateTime(const CivilTime& t) {
-  int year = std::clamp(t.year, 1980, 2107);
+  // Outside the format's range the nearest representable moment is used, so
+  // a field never overflows into its neighbour.
+  if (t.year < 1980) return {static_cast<std::uint16_t>((1 << 5) | 1), 0};
+  if (t.year > 2107) return {static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31), static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
   DosDateTime dt;
-  dt.date = static_cast<std::uint16_t>(((year - 1980) << 9) | (t.month << 5) | t.day);
-  dt.time = static_cast<std::uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+  dt.date = static_cast<std::uint16_t>(((t.year - 1980) << 9) | ((t.month & 0x0F) << 5) | (t.day & 0x1F));
+  dt.time = static_cast<std::uint16_t>(((t.hour & 0x1F) << 11) | ((t.minute & 0x3F) << 5) | ((t.second / 2) & 0x1F));
   return dt;
 }
 

@@ -74,7 +74,9 @@ struct DosDateTime {
   std::uint16_t date = 0;
   std::uint16_t time = 0;
 };
-// Years outside 1980..2107 are clamped to that range; odd seconds round down.
+// A moment before 1980 packs as 1980-01-01 00:00:00, one after 2107 as
+// 2107-12-31 23:59:58; odd seconds round down. Fields are masked to their
+// widths, never carried into a neighbour.
 DosDateTime PackDosDateTime(const CivilTime& t);
 CivilTime UnpackDosDateTime(DosDateTime dt);
 // UTC seconds since 1970 to civil time (used for SOURCE_DATE_EPOCH and

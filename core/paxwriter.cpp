@@ -37,12 +37,17 @@ void PaxWriter::AddStored(std::string_view name, std::span<const std::uint8_t> c
 void PaxWriter::AddImploded(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp,
                             const ImplodeOptions& options) {
   std::vector<std::uint8_t> stream = Implode(content, options);
+  AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, stamp);
+}
+
+void PaxWriter::AddCompressed(std::string_view name, std::uint32_t uncompressedSize,
+                              std::span<const std::uint8_t> stream, DosDateTime stamp) {
   DirectoryEntry e = EntryFor(name, stamp);
-  e.UncompressedSize = static_cast<std::uint32_t>(content.size());
+  e.UncompressedSize = uncompressedSize;
   e.CompressedSize = static_cast<std::uint32_t>(stream.size());
   e.MemberCrc = CrcOf(stream);
   entries_.push_back(e);
-  data_.push_back(std::move(stream));
+  data_.emplace_back(stream.begin(), stream.end());
 }
 
 void PaxWriter::AddRaw(const DirectoryEntry& entry, std::span<const std::uint8_t> data) {

@@ -22,6 +22,10 @@ class PaxWriter {
   void AddStored(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp);
   void AddImploded(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp,
                    const ImplodeOptions& options);
+  // Adds an imploded stream made beforehand (when the caller chose between
+  // storing and imploding itself); `uncompressedSize` is the content's size.
+  void AddCompressed(std::string_view name, std::uint32_t uncompressedSize, std::span<const std::uint8_t> stream,
+                     DosDateTime stamp);
   // Adds `data` as stored in the archive with the entry's fields taken as
   // given (name length, sizes, CRC); DataOffset is set by the writer.
   // For tests that need damaged or unusual entries.

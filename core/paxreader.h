@@ -1,0 +1,118 @@
+// Reads PAX archives from any random-access byte source: the directory, a
+// member's data (decoded through tarn::Explode or copied when stored) and its
+// CRC check. Used by paxtool and the fuzz tests; the format is in pax.h.
+//
+// Hostile input is expected: every offset and size is checked against the
+// source's size, nothing is read beyond it, and memory stays bounded (the
+// directory holds at most 65,535 entries; member data is streamed through
+// the decoder's work area or a copy buffer and never held whole).
+//
+// Problems are reported as values, never by exceptions: a short header or
+// directory in ArchiveDirectory, per-entry problems from CheckEntry, and a
+// member's outcome in MemberResult.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "explode.h"
+#include "pax.h"
+
+namespace tarn {
+
+// Where the archive's bytes come from. ReadAt copies up to `count` bytes
+// from `offset` into `buffer` and returns how many it copied: fewer only at
+// the end of the data or on a read error (the source keeps its own record of
+// such an error for its caller).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) = 0;
+};
+
+// A source over bytes in memory (tests, fuzzing); the bytes must outlive it.
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override;
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+struct ArchiveDirectory {
+  ArchiveHeader header;
+  bool headerShort = false;             // fewer than 12 bytes; missing bytes count as 0
+  std::vector<DirectoryEntry> entries;  // the entries read whole, in directory order
+  std::uint32_t missingEntries = 0;     // EntryCount minus the entries read whole
+};
+
+// Reads the header and every directory entry that lies whole within the
+// source. Entries past the source's end are counted in missingEntries.
+ArchiveDirectory ReadArchiveDirectory(ByteSource& source);
+
+enum class EntryProblem {
+  None,
+  NameTooLong,         // length byte above 12: the entry is unusable
+  NameNotPlain,        // not a plain file name (see IsPlainFileName)
+  DataBeyondArchive,   // the data's offset or end lies past the source's end
+  OffsetTooLarge,      // DataOffset at or above 2^31
+};
+EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize);
+const char* EntryProblemText(EntryProblem problem);
+
+// Receives a member's decoded content in order. Returning false reports a
+// failed write; the member is still read to its end so its CRC is checked,
+// but nothing more is handed over.
+class MemberSink {
+ public:
+  virtual ~MemberSink() = default;
+  virtual bool Write(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+struct MemberResult {
+  std::uint32_t crc = 0;               // over the bytes read, as stored
+  bool crcMatches = false;             // compared as 32 bits with MemberCrc
+  std::uint64_t bytesRead = 0;         // stored bytes read from the source
+  std::uint64_t bytesWritten = 0;      // content bytes handed to the sink
+  bool dataShort = false;              // the source ended inside the member's data
+  bool writeFailed = false;            // the sink refused a block
+  ExplodeStatus stream = ExplodeStatus::Ok;  // Ok for a stored member
+
+  // True when the member's content is exactly what the archive promises.
+  // An empty member's stream of 4 bytes or fewer decodes to nothing, which
+  // is its whole content.
+  bool Sound(const DirectoryEntry& entry) const {
+    bool streamOk = stream == ExplodeStatus::Ok || (stream == ExplodeStatus::ShortInput && entry.UncompressedSize == 0);
+    return crcMatches && !dataShort && streamOk && bytesWritten == entry.UncompressedSize && !writeFailed;
+  }
+};
+
+// Stored content reaches the sink in blocks of at most this many bytes.
+constexpr std::size_t StoredBlockSize = 65536;
+
+// Extracts members one after the other with one work area, one copy buffer
+// and one CRC table.
+class MemberReader {
+ public:
+  explicit MemberReader(ByteSource& source);
+  ~MemberReader();
+  MemberReader(const MemberReader&) = delete;
+  MemberReader& operator=(const MemberReader&) = delete;
+
+  // Reads the entry's data as stored (never past its end, nor past the
+  // source's), folds it into the CRC, and hands the content to `sink`:
+  // stored bytes as they are, compressed ones decoded.
+  MemberResult Extract(const DirectoryEntry& entry, MemberSink& sink);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,151 @@
+// paxtool create: a PAX archive from files or a flat folder.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "commands.h"
+#include "files.h"
+#include "names.h"
+#include "pax.h"
+#include "paxwriter.h"
+#include "progress.h"
+#include "renamelist.h"
+#include "report.h"
+#include "shortnames.h"
+
+namespace paxtool {
+
+namespace {
+
+struct Input {
+  fs::path path;
+  std::string longName;
+  std::string shortName;
+  std::int64_t seconds = 0;
+  std::uint64_t size = 0;
+};
+
+void AddFile(const fs::path& path, std::vector<Input>& inputs) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw ToolError(PathText(path), "not a regular file");
+  Input in;
+  in.path = path;
+  in.longName = path.filename().string();
+  in.size = fs::file_size(path, ec);
+  if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());
+  inputs.push_back(std::move(in));
+}
+
+std::vector<Input> Gather(const std::vector<fs::path>& paths) {
+  std::vector<Input> inputs;
+  for (const fs::path& path : paths) {
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) throw ToolError(PathText(path), "no such file or folder");
+    if (!fs::is_directory(status)) {
+      AddFile(path, inputs);
+      continue;
+    }
+    // The format has no folders: a folder with sub-folders cannot be packed.
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_directory(ec))
+        throw ToolError(PathText(path), "holds the sub-folder \"" + Printable(it->path().filename().string()) +
+                                            "\"; a PAX archive holds no folders");
+      files.push_back(it->path());
+    }
+    if (ec) throw ToolError(PathText(path), "cannot list: " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) AddFile(f, inputs);
+  }
+  return inputs;
+}
+
+void CheckNames(const std::vector<Input>& inputs) {
+  std::map<std::string, const Input*> seen;
+  for (const Input& in : inputs) {
+    if (!tarn::IsPlainFileName(in.longName))
+      throw ToolError(PathText(in.path), "the name is not a plain Windows file name");
+    if (UpperAscii(in.longName) == tarn::RenameListName)
+      throw ToolError(PathText(in.path), "the name LONGNAME.$$$ is kept for the rename list");
+    auto [it, fresh] = seen.emplace(UpperAscii(in.longName), &in);
+    if (!fresh)
+      throw ToolError(PathText(in.path), "same name as " + PathText(it->second->path) +
+                                             " (Windows does not tell case apart)");
+  }
+}
+
+tarn::DosDateTime StampOf(std::int64_t seconds) {
+  return tarn::PackDosDateTime(tarn::CivilFromUnixSeconds(seconds));
+}
+
+// Stored or imploded, whichever is smaller; ties are stored.
+void AddMember(tarn::PaxWriter& writer, const std::string& name, const std::vector<std::uint8_t>& content,
+               tarn::DosDateTime stamp, const CreateOptions& options) {
+  if (!options.store && !content.empty()) {
+    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits);
+    if (!stream.empty() && stream.size() < content.size()) {
+      writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, stamp);
+      return;
+    }
+  }
+  writer.AddStored(name, content, stamp);
+}
+
+}  // namespace
+
+int Create(const CreateOptions& options) {
+  std::vector<Input> inputs = Gather(options.inputs);
+  CheckNames(inputs);
+  for (const Input& in : inputs) {
+    std::error_code ec;
+    if (fs::equivalent(in.path, options.output, ec))
+      throw ToolError(PathText(in.path), "is the archive being written");
+  }
+  if (inputs.size() + 1 > 65535) throw ToolError(PathText(options.output), "more than 65,534 files");
+
+  std::vector<std::string> longNames;
+  std::uint64_t total = 0;
+  for (Input& in : inputs) {
+    longNames.push_back(in.longName);
+    total += in.size;
+    in.seconds = options.sourceDateEpoch ? *options.sourceDateEpoch : ModifiedSeconds(in.path);
+  }
+  // Members land side by side in one folder, and offsets stay below 2 GiB.
+  if (total >= tarn::MaxArchiveOffset) throw ToolError(PathText(options.output), "the files add up to 2 GiB or more");
+  std::vector<std::string> shorts = AssignShortNames(longNames, {std::string(tarn::RenameListName)});
+  for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i].shortName = shorts[i];
+  std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.shortName < b.shortName; });
+
+  // The rename list is known before any content is read; it takes its
+  // place among the members sorted by name, dated like the newest file.
+  std::vector<tarn::RenamePair> pairs;
+  std::int64_t newest = options.sourceDateEpoch.value_or(0);
+  for (const Input& in : inputs) {
+    if (in.shortName != in.longName) pairs.push_back({in.shortName, in.longName});
+    newest = std::max(newest, in.seconds);
+  }
+  std::string listText = tarn::FormatRenameList(pairs.data(), pairs.size());
+  std::vector<std::uint8_t> list(listText.begin(), listText.end());
+  bool listPending = !pairs.empty();
+
+  tarn::PaxWriter writer;
+  Progress progress("paxtool: creating " + PathText(options.output.filename()), total);
+  for (const Input& in : inputs) {
+    if (listPending && in.shortName > tarn::RenameListName) {
+      AddMember(writer, std::string(tarn::RenameListName), list, StampOf(newest), options);
+      listPending = false;
+    }
+    std::vector<std::uint8_t> content = ReadWholeFile(in.path);
+    if (content.size() != in.size) throw ToolError(PathText(in.path), "changed while being read");
+    AddMember(writer, in.shortName, content, StampOf(in.seconds), options);
+    progress.Advance(in.size);
+  }
+  if (listPending) AddMember(writer, std::string(tarn::RenameListName), list, StampOf(newest), options);
+  std::vector<std::uint8_t> archive = writer.Finish();
+  if (archive.size() > tarn::MaxArchiveOffset) throw ToolError(PathText(options.output), "the archive would reach 2 GiB");
+  WriteWholeFile(options.output, archive);
+  return ExitOk;
+}
+
+}  // namespace paxtool

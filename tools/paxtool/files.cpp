@@ -1,0 +1,173 @@
+#include "files.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "report.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
+namespace paxtool {
+
+std::string PathText(const fs::path& path) { return path.string(); }
+
+FileSource::FileSource(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw ToolError(PathText(path), "is a folder, not an archive");
+#ifdef _WIN32
+  in_.open(path, std::ios::binary);
+  if (!in_) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#else
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#endif
+  size_ = fs::file_size(path, ec);
+  if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());
+}
+
+FileSource::~FileSource() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+  if (offset >= size_ || count == 0) return 0;
+#ifdef _WIN32
+  in_.clear();
+  in_.seekg(static_cast<std::streamoff>(offset));
+  in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
+  std::size_t got = static_cast<std::size_t>(in_.gcount());
+#else
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::pread(fd_, buffer + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#endif
+  if (got < count && offset + got < size_) failed_ = true;
+  return got;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  if (in.bad()) throw ToolError(PathText(path), "read failed");
+  return bytes;
+}
+
+void WriteWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  fs::path temporary = path;
+  temporary += ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw ToolError(PathText(path), std::string("cannot create: ") + std::strerror(errno));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw ToolError(PathText(path), "write failed (disk full?)");
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    throw ToolError(PathText(path), "cannot replace: " + ec.message());
+  }
+}
+
+std::vector<std::uint8_t> ReadAllFrom(std::FILE* file, const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) != 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(file)) throw ToolError(name, "read failed");
+  return bytes;
+}
+
+std::int64_t ModifiedSeconds(const fs::path& path) {
+  std::error_code ec;
+  fs::file_time_type t = fs::last_write_time(path, ec);
+  if (ec) throw ToolError(PathText(path), "cannot read its time: " + ec.message());
+  auto sys = std::chrono::file_clock::to_sys(t);
+  return std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
+}
+
+bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds) {
+  std::error_code ec;
+  auto sys = std::chrono::sys_seconds{std::chrono::seconds{seconds}};
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
+  return !ec;
+}
+
+RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec))) return RenameOutcome::SourceMissing;
+  auto target = fs::symlink_status(to, ec);
+  if (fs::exists(target)) {
+    // The same file under another case on a file system that ignores case.
+    if (!fs::equivalent(from, to, ec) || ec) return RenameOutcome::TargetExists;
+  }
+#ifdef _WIN32
+  // MoveFileW never replaces a file. A change of case alone goes through a
+  // temporary name: the standard library's rename skips a move onto "the
+  // same file", and so does Wine's MoveFileW.
+  if (fs::exists(target)) {
+    fs::path temporary = from;
+    temporary += L".paxtool-rename";
+    if (!MoveFileW(from.c_str(), temporary.c_str())) return RenameOutcome::Failed;
+    if (MoveFileW(temporary.c_str(), to.c_str())) return RenameOutcome::Done;
+    MoveFileW(temporary.c_str(), from.c_str());
+    return RenameOutcome::Failed;
+  }
+  return MoveFileW(from.c_str(), to.c_str()) ? RenameOutcome::Done : RenameOutcome::Failed;
+#else
+  // A hard link fails when the target exists, so a file appearing between
+  // the check and the move is never replaced.
+  if (!fs::exists(target)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return RenameOutcome::Done;
+    }
+    if (errno == EEXIST) return RenameOutcome::TargetExists;
+  }
+  fs::rename(from, to, ec);
+  return ec ? RenameOutcome::Failed : RenameOutcome::Done;
+#endif
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+void SetBinaryMode(std::FILE* file) {
+#ifdef _WIN32
+  _setmode(_fileno(file), _O_BINARY);
+#else
+  (void)file;
+#endif
+}
+
+}  // namespace paxtool

@@ -1,0 +1,63 @@
+// File access for paxtool: the archive as a byte source, whole-file reads and
+// writes, modification times, a rename that never replaces, terminal checks.
+// Failures that end a command are thrown as ToolError naming the file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "paxreader.h"
+
+namespace paxtool {
+
+namespace fs = std::filesystem;
+
+// Text of a path for messages, in the platform's own form.
+std::string PathText(const fs::path& path);
+
+// An archive file opened for reading.
+class FileSource final : public tarn::ByteSource {
+ public:
+  explicit FileSource(const fs::path& path);  // throws ToolError
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override;
+  bool ReadFailed() const { return failed_; }
+
+ private:
+#ifdef _WIN32
+  std::ifstream in_;
+#else
+  int fd_ = -1;  // read with pread: no seek per block
+#endif
+  std::uint64_t size_ = 0;
+  bool failed_ = false;
+};
+
+std::vector<std::uint8_t> ReadWholeFile(const fs::path& path);
+// Writes through a temporary file beside the target, renamed into place.
+void WriteWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes);
+
+// Reads everything from an open stream (stdin included).
+std::vector<std::uint8_t> ReadAllFrom(std::FILE* file, const std::string& name);
+
+// Modification time as UTC seconds since 1970.
+std::int64_t ModifiedSeconds(const fs::path& path);
+bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds);
+
+enum class RenameOutcome { Done, TargetExists, SourceMissing, Failed };
+// Renames `from` to `to` unless `to` already exists (a change of case alone
+// is allowed where the file system ignores case).
+RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to);
+
+bool StderrIsTerminal();
+void SetBinaryMode(std::FILE* file);
+
+}  // namespace paxtool
