@@ -3,7 +3,22 @@
 
 #include "win/handles.h"
 
-void RunAndWait(const std::string&, const std::string&) {}
+void RunAndWait(const std::string& commandLine, const std::string& workingDirectory) {
+  // Every field zero but the size: the program starts with its own defaults
+  // for window placement and standard handles.
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  // CreateProcessA may write into the command line, so it gets its own copy.
+  std::string command = commandLine;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, workingDirectory.c_str(),
+                      &startup, &created)) {
+    return;  // a program that cannot start is not waited for and not reported
+  }
+  win::UniqueHandle process(created.hProcess);
+  win::UniqueHandle thread(created.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+}
 
 
 
