@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "explode.h"
+#include "pax.h"
 #include "paxwriter.h"
 #include "renamelist.h"
 #include "unpax32.h"
@@ -126,6 +128,43 @@ void CopyWithReadWrite(const std::string& from, const std::string& to) {
   CloseHandle(out);
 }
 
+// The decoder alone on the imploded archive's streams, in memory: the bound
+// for the imploded extraction.
+struct MemoryStreams {
+  const std::uint8_t* next;
+  std::size_t left;
+  std::size_t written;
+};
+
+unsigned ReadMemory(char* buffer, unsigned* size, void* context) {
+  auto& m = *static_cast<MemoryStreams*>(context);
+  const std::size_t n = std::min<std::size_t>(*size, m.left);
+  std::copy(m.next, m.next + n, buffer);
+  m.next += n;
+  m.left -= n;
+  return static_cast<unsigned>(n);
+}
+
+void WriteNowhere(char*, unsigned* size, void* context) { static_cast<MemoryStreams*>(context)->written += *size; }
+
+double DecodeSeconds(const Bytes& archive, int rounds) {
+  const tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
+  std::vector<std::byte> workArea(tarn::ExplodeWorkAreaSize);
+  double best = 1e30;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < header.EntryCount; ++i) {
+      const tarn::DirectoryEntry e = tarn::ParseDirectoryEntry(archive.data() + header.DirectoryOffset +
+                                                               tarn::DirectoryEntrySize * i);
+      if (e.CompressedSize == 0) continue;
+      MemoryStreams m{archive.data() + e.DataOffset, e.CompressedSize, 0};
+      tarn::Explode(ReadMemory, WriteNowhere, workArea.data(), &m);
+    }
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,10 +221,12 @@ int main(int argc, char** argv) {
   line("copy, ReadFile/WriteFile 64 KiB", copyLoop, copyFile);
   line("ExtractArchive, stored", extractStored, copyFile);
   line("ExtractArchive, stored, no bar", extractStoredNoBar, copyFile);
-  if (haveEncoder)
+  if (haveEncoder) {
     line("ExtractArchive, imploded", extractImploded, copyFile);
-  else
+    line("decoder alone, in memory", DecodeSeconds(imploded, rounds), copyFile);
+  } else {
     std::printf("ExtractArchive, imploded: skipped, this build's encoder makes no streams\n");
+  }
   if (boxesShown) std::printf("the installer showed %d message boxes: the figures are not sound\n", boxesShown);
 
   DestroyWindow(bar);

@@ -95,8 +95,8 @@ DirectoryScan ScanDirectory(HANDLE archive, const tarn::ArchiveHeader& header) {
   return scan;
 }
 
-// Member names and rename-list names alike: a name that is not a plain file
-// could write to a device or outside the destination folder.
+// A name that is not a plain file name could write to a device or outside
+// the destination folder; a length byte above 12 gives no name at all.
 bool IsExtractableName(const tarn::DirectoryEntry& entry) {
   return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name());
 }

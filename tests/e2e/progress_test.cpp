@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdint>
 #include <functional>
@@ -30,10 +31,11 @@ constexpr const char* InUseCaption = "Program Already Running";
 
 Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// The product: year 2017, so the archive is "17one.pax".
+// The product: year 2093 (so the archive is "93one.pax"), a year of these
+// tests' own, whose uninstall entry and shortcuts no other test looks at.
 void LayOutDistribution(const e2e::Folder& dist, bool withArchive) {
   dist.CopySetup();
-  dist.Write("VERSION.DAT", "2017\r\n3\r\n12\r\n");
+  dist.Write("VERSION.DAT", "2093\r\n3\r\n12\r\n");
   if (!withArchive) return;
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
   Bytes data(200000);
@@ -45,7 +47,7 @@ void LayOutDistribution(const e2e::Folder& dist, bool withArchive) {
   writer.AddStored("TARNCORE.DLL", data, stamp);
   writer.AddStored(tarn::RenameListName, AsBytes(list), stamp);
   const Bytes archive = writer.Finish();
-  dist.Write("17one.pax", std::string(archive.begin(), archive.end()));
+  dist.Write("93one.pax", std::string(archive.begin(), archive.end()));
 }
 
 // A fresh scratch folder. The installer leaves read-only files behind, which
@@ -116,7 +118,29 @@ std::optional<DWORD> FinishRun(e2e::SetupProcess& setup) {
   return setup.WaitForExit();
 }
 
-TEST(ProgressRun, ExtractsTheArchiveAndEnds) {
+// What a complete run leaves in the prefix besides the files: the uninstall
+// entry and the shortcuts.
+void RemoveRunTraces() {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093",
+                    view, 0);
+  char folder[MAX_PATH];
+  if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, folder))) {
+    const std::string group = std::string(folder) + "\\Tarn-Etc";
+    DeleteFileA((group + "\\Tarn-Etc for 2093.lnk").c_str());
+    RemoveDirectoryA(group.c_str());  // only when nothing else is in it
+  }
+  if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, 0, folder)))
+    DeleteFileA((std::string(folder) + "\\Tarn-Etc for 2093.lnk").c_str());
+}
+
+class ProgressRun : public ::testing::Test {
+ protected:
+  void SetUp() override { RemoveRunTraces(); }
+  void TearDown() override { RemoveRunTraces(); }
+};
+
+TEST_F(ProgressRun, ExtractsTheArchiveAndEnds) {
   e2e::Folder dist = FreshFolder("progress_plain");
   LayOutDistribution(dist, true);
   const std::string destination = dist.File("Tarn Dest");
@@ -172,7 +196,7 @@ HWND RunToInUseBox(e2e::SetupProcess& setup, const std::string& destination) {
   return box;
 }
 
-TEST(ProgressRun, ProgramInUseAsksAndRetryGoesOnOnceReleased) {
+TEST_F(ProgressRun, ProgramInUseAsksAndRetryGoesOnOnceReleased) {
   e2e::Folder dist = FreshFolder("progress_in_use_retry");
   LayOutDistribution(dist, true);
   const std::string destination = dist.File("Tarn Dest");
@@ -201,7 +225,7 @@ TEST(ProgressRun, ProgramInUseAsksAndRetryGoesOnOnceReleased) {
             DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
-TEST(ProgressRun, CancelInTheInUseBoxAbortsWithExitCodeOne) {
+TEST_F(ProgressRun, CancelInTheInUseBoxAbortsWithExitCodeOne) {
   e2e::Folder dist = FreshFolder("progress_in_use_cancel");
   LayOutDistribution(dist, true);
   const std::string destination = dist.File("Tarn Dest");
@@ -227,7 +251,7 @@ TEST(ProgressRun, CancelInTheInUseBoxAbortsWithExitCodeOne) {
   EXPECT_EQ(GetFileAttributesA((destination + "\\Read Me.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(ProgressRun, MissingArchiveIsFatal) {
+TEST_F(ProgressRun, MissingArchiveIsFatal) {
   e2e::Folder dist = FreshFolder("progress_no_archive");
   LayOutDistribution(dist, false);
   const std::string destination = dist.File("Tarn Dest");

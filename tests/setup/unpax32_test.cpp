@@ -582,9 +582,11 @@ TEST_F(Extraction, FilesGetTheArchiveTimeAsCreationAndLastAccess) {
 }
 
 TEST_F(Extraction, ProgramFilesInUpperCaseEndReadOnlyAndReplaceEarlierOnes) {
-  // An earlier installation's read-only, hidden program file.
-  WriteFileText(In("OLD.EXE"), "earlier version");
-  SetFileAttributesA(In("OLD.EXE").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  // An earlier installation's read-only, hidden files.
+  for (const char* name : {"OLD.EXE", "OLD.TXT"}) {
+    WriteFileText(In(name), "earlier version");
+    SetFileAttributesA(In(name).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  }
 
   struct Case {
     const char* name;
@@ -592,7 +594,7 @@ TEST_F(Extraction, ProgramFilesInUpperCaseEndReadOnlyAndReplaceEarlierOnes) {
   } cases[] = {
       {"PROG.EXE", true},   {"LIB.DLL", true},    {"X.EXE.TXT", true}, {"OLD.EXE", true},
       {"low.exe", false},   {"low.dll", false},   {"Mixed.Exe", false}, {"DATA.TXT", false},
-      {"EXE.TXT", false},
+      {"EXE.TXT", false}, {"OLD.TXT", false},
   };
   std::vector<Member> members;
   for (const Case& c : cases) members.push_back(Stored(c.name, AsBytes(c.name)));
