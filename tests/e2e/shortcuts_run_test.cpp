@@ -47,13 +47,25 @@ Shortcut ReadShortcut(const std::string& file) {
   return shortcut;
 }
 
+const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
 bool UninstallEntryExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2017",
-                    0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallKey) + "\\Tarn-Etc for 2017").c_str(), 0,
+                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
+}
+
+// An entry left by an earlier run in this prefix (the demo's, say).
+void RemoveUninstallEntry() {
+  HKEY uninstall = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &uninstall) ==
+      ERROR_SUCCESS) {
+    RegDeleteTreeA(uninstall, "Tarn-Etc for 2017");
+    RegCloseKey(uninstall);
+  }
 }
 
 class ShortcutsRun : public ::testing::Test {
@@ -63,9 +75,13 @@ class ShortcutsRun : public ::testing::Test {
     startMenuLink_ = FolderPath(CSIDL_COMMON_PROGRAMS) + "Tarn-Etc\\" + ShortcutName;
     desktopLink_ = FolderPath(CSIDL_COMMON_DESKTOPDIRECTORY) + ShortcutName;
     RemoveShortcuts();
+    RemoveUninstallEntry();
   }
   void TearDown() override {
     RemoveShortcuts();
+    // The run remembered its folder in the system profile; a later run in
+    // this prefix would be proposed a folder that is gone.
+    WriteProfileStringA("TARN-ETC", "TY_17", nullptr);
     CoUninitialize();
   }
   void RemoveShortcuts() const {
