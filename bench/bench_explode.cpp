@@ -165,11 +165,12 @@ Bytes LiteralsOnly(const Bytes& original) {
   return out;
 }
 
-// Our encoder when it works, else node-pkware's, else plain literals.
-void AddInput(const std::string& name, Bytes original, bool plainLiterals) {
+// Our encoder when it works (unless node-pkware's streams are asked for),
+// else node-pkware's, else plain literals.
+void AddInput(const std::string& name, Bytes original, bool plainLiterals, bool nodePkware = false) {
   Input in{name, std::move(original), {}, Scratch / (name + ".imp"), {}, plainLiterals};
   const auto mode = plainLiterals ? tarn::LiteralMode::Binary : tarn::LiteralMode::Ascii;
-  in.stream = tarn::Implode(in.original, {mode, 6});
+  if (!nodePkware) in.stream = tarn::Implode(in.original, {mode, 6});
   in.encoder = "tarn";
   if (!DecodesTo(in.stream, in.original)) {
     in.encoder = "node-pkware";
@@ -201,6 +202,9 @@ void MakeInputs() {
   AddInput("text-plain", text, true);
   AddInput("program-plain", program, true);
   AddInput("program-coded", program, false);
+  // node-pkware's streams: shorter copies, more tokens for the same output.
+  AddInput("np:text-coded", text, false, true);
+  AddInput("np:program-plain", program, true, true);
   constexpr std::size_t synthetic = 1 << 20;
   AddInput("zeros", Bytes(synthetic, 0), true);
   Bytes random(synthetic);
@@ -319,7 +323,7 @@ void PrintSummary(const SummaryReporter& r) {
   const double nodeStart = startUp == r.seconds.end() ? 0 : startUp->second;
   std::printf("\nDecoded output in MB/s (node-pkware: processor time net of its %.0f ms start-up); ratio = explode / CRC loop\n",
               nodeStart * 1e3);
-  std::printf("%-14s %9s %6s %-13s %9s %9s %9s %9s %11s %7s\n", "input", "bytes", "ratio", "stream by", "explode",
+  std::printf("%-16s %9s %6s %-13s %9s %9s %9s %9s %11s %7s\n", "input", "bytes", "ratio", "stream by", "explode",
               "CRC loop", "memcpy", "dynamite", "node-pkware", "ex/CRC");
   for (const Input& in : Inputs()) {
     const std::size_t n = in.original.size();
@@ -330,7 +334,7 @@ void PrintSummary(const SummaryReporter& r) {
     };
     const double ours = MegabytesPerSecond(r, "explode/" + in.name, n);
     const double crc = MegabytesPerSecond(r, "crc-loop/" + in.name, n);
-    std::printf("%-14s %9zu %6.3f %-13s %9s %9s %9s %9s %11s %7.2f\n", in.name.c_str(), n,
+    std::printf("%-16s %9zu %6.3f %-13s %9s %9s %9s %9s %11s %7.2f\n", in.name.c_str(), n,
                 static_cast<double>(in.stream.size()) / static_cast<double>(std::max<std::size_t>(n, 1)),
                 in.encoder.c_str(), cell(ours).c_str(), cell(crc).c_str(),
                 cell(MegabytesPerSecond(r, "memcpy/" + in.name, n)).c_str(),

@@ -1,6 +1,7 @@
 #include "explode.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -171,10 +172,13 @@ static_assert(sizeof(State) + alignof(State) - 1 <= ExplodeWorkAreaSize,
 constexpr unsigned BlockStart = HistorySize;
 constexpr unsigned BlockEnd = HistorySize + ExplodeBlockSize;
 
+// The refill puts the next input byte in the low bits of a loaded word.
+static_assert(std::endian::native == std::endian::little, "the bit buffer refill assumes a little-endian host");
+
 std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
-  return v;  // little-endian hosts only (x86, x86-64)
+  return v;
 }
 
 unsigned ReadInput(State& s, std::uint8_t* buffer) {

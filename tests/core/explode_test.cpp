@@ -649,20 +649,27 @@ TEST(Explode, DecodesNodePkwareStreams) {
     const Bytes original = Sample(in.kind, in.size);
     const fs::path source = dir / (in.kind + std::to_string(in.size) + ".in");
     WriteFile(source, original);
+    // The six settings' encoders run side by side: node's start-up dominates.
+    std::vector<std::pair<std::string, fs::path>> streams;
+    std::string command;
     for (const char* literals : {"--binary", "--ascii"}) {
       for (const char* dictionary : {"--small", "--medium", "--large"}) {
-        const std::string setting = in.kind + " " + std::to_string(in.size) + " " + literals + " " + dictionary;
-        SCOPED_TRACE(setting);
         const fs::path stream = dir / (source.stem().string() + literals + dictionary + ".imp");
         fs::remove(stream);
-        const std::string command = "'" + implode.string() + "' '" + source.string() + "' " + literals + " " +
-                                    dictionary + " '--output=" + stream.string() + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const Outcome run = Decode(ReadFile(stream));
-        ExpectContractKept(run);
-        EXPECT_EQ(run.status, ExplodeStatus::Ok);
-        EXPECT_TRUE(run.output == original);
+        streams.emplace_back(std::string(literals) + " " + dictionary, stream);
+        command += "'" + implode.string() + "' '" + source.string() + "' " + literals + " " + dictionary +
+                   " '--output=" + stream.string() + "' >/dev/null 2>&1 & ";
       }
+    }
+    command += "wait";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const auto& [setting, stream] : streams) {
+      SCOPED_TRACE(in.kind + " " + std::to_string(in.size) + " " + setting);
+      ASSERT_TRUE(fs::exists(stream)) << "node-pkware made no stream";
+      const Outcome run = Decode(ReadFile(stream));
+      ExpectContractKept(run);
+      EXPECT_EQ(run.status, ExplodeStatus::Ok);
+      EXPECT_TRUE(run.output == original);
     }
   }
 #endif

@@ -47,26 +47,18 @@ Shortcut ReadShortcut(const std::string& file) {
   return shortcut;
 }
 
-const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2017";
 
 bool UninstallEntryExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallKey) + "\\Tarn-Etc for 2017").c_str(), 0,
-                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
 }
 
-// An entry left by an earlier run in this prefix (the demo's, say).
-void RemoveUninstallEntry() {
-  HKEY uninstall = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &uninstall) ==
-      ERROR_SUCCESS) {
-    RegDeleteTreeA(uninstall, "Tarn-Etc for 2017");
-    RegCloseKey(uninstall);
-  }
-}
+// Other runs in the same prefix may have registered 2017 before this one.
+void RemoveUninstallEntry() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, KEY_WOW64_32KEY, 0); }
 
 class ShortcutsRun : public ::testing::Test {
  protected:
