@@ -71,6 +71,9 @@ class ShortcutsRun : public ::testing::Test {
   }
   void TearDown() override {
     RemoveShortcuts();
+    // The run remembered its folder in the system profile; a later run in
+    // this prefix would be proposed a folder that is gone.
+    WriteProfileStringA("TARN-ETC", "TY_17", nullptr);
     CoUninitialize();
   }
   void RemoveShortcuts() const {
