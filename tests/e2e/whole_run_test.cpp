@@ -49,7 +49,7 @@ std::string CreateQuestion(const std::string& folder) {
 }
 
 // What the scripted user does with the window in front of it.
-enum class Act { Install, IconOnly, CancelButton, CloseBox, AltF4, Yes, No, Ok, Retry, Cancel };
+enum class Act { Install, IconOnly, CancelDialog, CloseBox, AltF4, Yes, No, Ok, Retry, Cancel };
 
 struct Step {
   std::string seen;       // the window, as Describe gives it; {D} the destination, {S} the setup folder
@@ -112,7 +112,7 @@ std::string ProductArchive(bool damaged) {
   for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"}};
   tarn::PaxWriter writer;
-  writer.AddStored("diradore.exe", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
+  writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, 1)), stamp);
@@ -210,7 +210,7 @@ bool LockUninstallKey() {
   SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
   PSID everyone = nullptr;
   AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-  char aclBuffer[256];
+  alignas(8) char aclBuffer[256];
   ACL* acl = reinterpret_cast<ACL*>(aclBuffer);
   InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION);
   AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone);
@@ -240,12 +240,18 @@ bool IsDestinationDialog(HWND w) {
          HasControl(w, DestinationField, "Edit");
 }
 bool IsProgressDialog(HWND w) { return HasControl(w, ProgressBar, "msctls_progress32"); }
+// A message box has a button of its own; this also passes over a dialog
+// whose controls are still being made.
 bool IsMessageBox(HWND w) {
-  return e2e::ClassName(w) == e2e::DialogClass && !IsDestinationDialog(w) && !IsProgressDialog(w);
+  if (e2e::ClassName(w) != e2e::DialogClass || IsDestinationDialog(w) || IsProgressDialog(w)) return false;
+  for (int id : {IDOK, IDCANCEL, IDRETRY, IDYES, IDNO})
+    if (HasControl(w, id, "Button")) return true;
+  return false;
 }
 
 std::string Describe(HWND w) {
   if (IsDestinationDialog(w)) return Dialog(e2e::ControlText(w, DestinationField));
+  if (e2e::WindowCaption(w).empty()) return "class " + e2e::ClassName(w) + " {" + e2e::DescribeWindow(w) + "}";
   return Box(e2e::WindowCaption(w), e2e::MessageBoxText(w));
 }
 
@@ -291,7 +297,7 @@ bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std
   switch (step.act) {
     case Act::Install: e2e::PressButton(w, InstallButton); break;
     case Act::IconOnly: e2e::PressButton(w, IconOnlyButton); break;
-    case Act::CancelButton: e2e::PressButton(w, CancelButton); break;
+    case Act::CancelDialog: e2e::PressButton(w, CancelButton); break;
     case Act::CloseBox: e2e::CloseWindow(w); break;
     case Act::AltF4: PressAltF4(w); break;
     case Act::Yes: return e2e::PressButtonByText(w, "Yes") && e2e::WaitUntilGone(w);
@@ -357,7 +363,7 @@ std::vector<Scenario> Scenarios() {
       {"update_older_no", "", Dist::Complete, D::InstalledNewer,
        {{Dialog(DefaultProposal), Act::Install, "{D}"},
         {Proceed("New version (3.12) is older than installed version (3.20)."), Act::No},
-        {Dialog("{D}"), Act::CancelButton},
+        {Dialog("{D}"), Act::CancelDialog},
         {CancelQuestion, Act::Yes}},
        1, false, "", false, false, false, false},
       {"other_year_refused", "", Dist::Complete, D::OtherYear,
@@ -365,7 +371,7 @@ std::vector<Scenario> Scenarios() {
         {OtherYearError, Act::Ok},
         {Dialog("{D}"), Act::IconOnly},  // Icon Only is refused the same way
         {OtherYearError, Act::Ok},
-        {Dialog("{D}"), Act::CancelButton},
+        {Dialog("{D}"), Act::CancelDialog},
         {CancelQuestion, Act::Yes}},
        1, false, "", false, false, false, false},
       {"icon_only", "", Dist::Complete, D::Installed,
@@ -386,9 +392,9 @@ std::vector<Scenario> Scenarios() {
         {CancelQuestion, Act::Yes}},
        1, false, "", false, false, false, false},
       {"cancel_button", "", Dist::Complete, D::Missing,
-       {{Dialog(DefaultProposal), Act::CancelButton},
+       {{Dialog(DefaultProposal), Act::CancelDialog},
         {CancelQuestion, Act::No},
-        {Dialog(DefaultProposal), Act::CancelButton},
+        {Dialog(DefaultProposal), Act::CancelDialog},
         {CancelQuestion, Act::Yes}},
        1, false, "", false, false, false, false},
       {"cancel_close_box", "", Dist::Complete, D::Missing,
@@ -421,7 +427,7 @@ std::vector<Scenario> Scenarios() {
       {"small_volume", "", Dist::Complete, D::SmallVolume,
        {{Dialog(DefaultProposal), Act::Install, "{D}"},
         {Proceed("Disk size is too small at only 64 KB"), Act::No},
-        {Dialog("{D}"), Act::CancelButton},
+        {Dialog("{D}"), Act::CancelDialog},
         {CancelQuestion, Act::Yes}},
        1, false, "", false, false, false, false},
       {"no_rights_for_the_uninstall_key", "", Dist::Complete, D::Missing,
@@ -504,8 +510,9 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     ASSERT_TRUE(Perform(setup, w, step, fill(step.typed))) << name << ": " << e2e::DescribeWindow(w);
   }
   // Nothing more asks the user.
-  if (seen == expected)
+  if (seen == expected) {
     if (HWND w = NextWindow(setup)) seen.push_back(Describe(w));
+  }
   EXPECT_EQ(seen, expected) << name;
   EXPECT_EQ(setup.WaitForExit(), scenario.exitCode) << name;
   held.Release();
@@ -524,10 +531,11 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   }
   // The hand-off: one start, with this command line, in the destination.
   const std::string log = ReadFileText(destination + "\\diradore.log");
-  if (scenario.handOff.empty())
+  if (scenario.handOff.empty()) {
     EXPECT_EQ(log, "") << name;
-  else
+  } else {
     EXPECT_EQ(log, "command: " + fill(scenario.handOff) + "\r\ndirectory: " + destination + "\r\n") << name;
+  }
 
   // The registry.
   EXPECT_EQ(UninstallKeyExists() && UninstallValue("DisplayName") != "(missing)", scenario.uninstallKey) << name;
@@ -540,8 +548,12 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   const Shortcut startMenu = ReadShortcut(startMenuLink_), desktop = ReadShortcut(desktopLink_);
   EXPECT_EQ(startMenu.loaded, scenario.startMenu) << name;
   EXPECT_EQ(desktop.loaded, scenario.desktop) << name;
-  if (startMenu.loaded) EXPECT_EQ(startMenu.path, destination + "\\diradore.exe");
-  if (desktop.loaded) EXPECT_EQ(desktop.path, destination + "\\diradore.exe");
+  if (startMenu.loaded) {
+    EXPECT_EQ(startMenu.path, destination + "\\diradore.exe");
+  }
+  if (desktop.loaded) {
+    EXPECT_EQ(desktop.path, destination + "\\diradore.exe");
+  }
 
   // The remembered destination, in TARN.INI beside setup.exe and in the system profile.
   char value[300] = {};
@@ -554,6 +566,6 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
 
 }  // namespace
