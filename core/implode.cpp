@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -193,8 +192,8 @@ struct Match {
 // length: a binary tree of the window's strings per hash bucket, newest at the
 // root, so the search from the root meets, for every length, the most recent
 // string sharing that prefix. Nearest is cheapest here, since distance codes
-// only grow with the distance. A separate table holds the last position of
-// every byte pair for copies of length 2.
+// only grow with the distance. A separate table holds where each byte pair
+// was last seen, for copies of length 2.
 class MatchFinder {
  public:
   MatchFinder(std::span<const std::uint8_t> input, unsigned window)
@@ -203,7 +202,7 @@ class MatchFinder {
         window_(window),
         cycle_(window + 1),
         tree_(2 * std::size_t{cycle_}, Empty),
-        pairHead_(std::size_t{1} << 16, Empty) {
+        pairLast_(std::size_t{1} << 16, 0) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, Empty);
@@ -215,12 +214,16 @@ class MatchFinder {
   unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
     Rebase(pos);
     pairDistance = 0;
+    Advance();
     if (pos + 2 > size_) return 0;
-    const std::uint32_t stored = Stored(pos);
+    // Only the low byte of the pair's last position is kept: were the pair
+    // found at the distance it gives, no later copy of it could exist, so it
+    // is the last one. Were it not found, the last is further than 256 back.
     const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
-    const std::uint32_t last = pairHead_[pair];
-    pairHead_[pair] = stored;
-    if (stored - last <= ShortCopyMaxDistance) pairDistance = stored - last;
+    const unsigned distance = ((static_cast<unsigned>(pos) - pairLast_[pair] - 1) & (ShortCopyMaxDistance - 1)) + 1;
+    pairLast_[pair] = static_cast<std::uint8_t>(pos);
+    if (distance <= pos && data_[pos - distance] == data_[pos] && data_[pos - distance + 1] == data_[pos + 1])
+      pairDistance = distance;
     if (pos + 3 > size_) return 0;
     return Descend<true>(pos, matches);
   }
@@ -228,16 +231,23 @@ class MatchFinder {
   // Enters `pos` without reporting matches.
   void Skip(std::size_t pos) {
     Rebase(pos);
+    Advance();
     if (pos + 2 > size_) return;
-    pairHead_[data_[pos] | unsigned{data_[pos + 1]} << 8] = Stored(pos);
+    pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = static_cast<std::uint8_t>(pos);
     if (pos + 3 > size_) return;
     Descend<false>(pos, nullptr);
   }
 
  private:
   static constexpr std::uint32_t Empty = 0;
-  static constexpr unsigned MaxSteps = 256;
-  static constexpr unsigned MaxHashBits = 16;
+  static constexpr unsigned MaxSteps = 32;
+  static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
+
+  // Moves `slot_` to the next position: Find and Skip see every position in order.
+  void Advance() {
+    slot_ = nextSlot_;
+    nextSlot_ = nextSlot_ + 1 == cycle_ ? 0 : nextSlot_ + 1;
+  }
 
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
@@ -251,7 +261,6 @@ class MatchFinder {
     };
     slide(head_);
     slide(tree_);
-    slide(pairHead_);
     base_ += shift;
   }
 
@@ -282,9 +291,8 @@ class MatchFinder {
     std::uint32_t node = head;
     head = stored;
 
-    const std::size_t slot = 2 * (stored % cycle_);
-    std::uint32_t* lessLink = &tree_[slot];         // where the next string below ours goes
-    std::uint32_t* greaterLink = &tree_[slot + 1];  // where the next string above ours goes
+    std::uint32_t* lessLink = &tree_[2 * slot_];         // where the next string below ours goes
+    std::uint32_t* greaterLink = &tree_[2 * slot_ + 1];  // where the next string above ours goes
     unsigned lessLength = 0;
     unsigned greaterLength = 0;
     unsigned best = 2;
@@ -293,7 +301,8 @@ class MatchFinder {
       const std::uint32_t distance = stored - node;
       if (distance > window_) break;
       const std::uint8_t* candidate = cur - distance;
-      std::uint32_t* children = &tree_[2 * (node % cycle_)];
+      const std::uint32_t nodeSlot = distance <= slot_ ? slot_ - distance : slot_ + cycle_ - distance;
+      std::uint32_t* children = &tree_[2 * nodeSlot];
       unsigned length = std::min(lessLength, greaterLength);
       length = MatchLength(candidate, cur, length, limit);
       if (Report && length > best) {
@@ -328,10 +337,12 @@ class MatchFinder {
   std::uint32_t window_;
   std::uint32_t cycle_;
   std::size_t base_ = 0;
+  std::uint32_t slot_ = 0;  // the current position's place in the tree: its position modulo `cycle_`
+  std::uint32_t nextSlot_ = 0;
   unsigned hashBits_;
   std::vector<std::uint32_t> head_;
   std::vector<std::uint32_t> tree_;
-  std::vector<std::uint32_t> pairHead_;
+  std::vector<std::uint8_t> pairLast_;  // per byte pair, the low byte of its last position
 };
 
 // One parse of a block: the cheapest way to reach each position from the
@@ -340,7 +351,7 @@ class MatchFinder {
 // (longer) tokens wins, which the decoder copies faster.
 constexpr unsigned TokenBits = 24;
 constexpr std::size_t BlockSize = std::size_t{1} << 15;  // keeps the token count below 2^24
-constexpr unsigned NiceLength = 160;  // a match this long is taken without weighing the positions it covers
+constexpr unsigned NiceLength = 48;  // a match this long is taken without weighing the positions it covers
 
 constexpr std::array<std::uint64_t, MaxLength + 1> BuildCopyCost() {
   std::array<std::uint64_t, MaxLength + 1> cost{};
@@ -388,6 +399,29 @@ class Parse {
       const bool better = candidate < cost[length];
       cost[length] = better ? candidate : cost[length];
       last[length] = better ? tag | length << 16 : last[length];
+    }
+  }
+
+  // The same for two parses at once, which share the loop and the costs.
+  static void Copies(Parse& a, Parse& b, std::size_t at, unsigned from, unsigned to, unsigned distance,
+                     unsigned distanceBits) {
+    const std::uint64_t field = std::uint64_t{distanceBits} << TokenBits;
+    const std::uint64_t baseA = a.cost_[at] + field;
+    const std::uint64_t baseB = b.cost_[at] + field;
+    std::uint64_t* costA = &a.cost_[at];
+    std::uint64_t* costB = &b.cost_[at];
+    std::uint32_t* lastA = &a.last_[at];
+    std::uint32_t* lastB = &b.last_[at];
+    const std::uint32_t tag = Token(0, distance);
+    for (unsigned length = from + 1; length <= to; ++length) {
+      const std::uint64_t candidateA = baseA + CopyCost[length];
+      const std::uint64_t candidateB = baseB + CopyCost[length];
+      const bool betterA = candidateA < costA[length];
+      const bool betterB = candidateB < costB[length];
+      costA[length] = betterA ? candidateA : costA[length];
+      lastA[length] = betterA ? tag | length << 16 : lastA[length];
+      costB[length] = betterB ? candidateB : costB[length];
+      lastB[length] = betterB ? tag | length << 16 : lastB[length];
     }
   }
 
@@ -454,16 +488,20 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, s
         ++kept;
       }
 
-      for (Parse* parse : parses) {
-        parse->Literal(at, input[pos]);
-        if (pairDistance != 0 && reach >= 2)
-          parse->Copies(at, 1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
-        unsigned from = 2;
-        for (unsigned i = 0; i < kept && from < reach; ++i) {
-          const unsigned to = std::min(classes[i].length, reach);
-          parse->Copies(at, from, to, classes[i].distance, classBits[i]);
-          from = to;
+      for (Parse* parse : parses) parse->Literal(at, input[pos]);
+      auto copies = [&](unsigned from, unsigned to, unsigned distance, unsigned distanceBits) {
+        if (parses.size() == 2) {
+          Parse::Copies(*parses[0], *parses[1], at, from, to, distance, distanceBits);
+        } else {
+          for (Parse* parse : parses) parse->Copies(at, from, to, distance, distanceBits);
         }
+      };
+      if (pairDistance != 0 && reach >= 2) copies(1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+      unsigned from = 2;
+      for (unsigned i = 0; i < kept && from < reach; ++i) {
+        const unsigned to = std::min(classes[i].length, reach);
+        copies(from, to, classes[i].distance, classBits[i]);
+        from = to;
       }
       if (n > 0) {
         const unsigned longest = std::min(found[n - 1].length, reach);
@@ -475,15 +513,12 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, s
   for (Parse* parse : parses) parse->End();
 }
 
-void CheckDictionaryBits(unsigned dictionaryBits) {
-  assert(dictionaryBits >= 4 && dictionaryBits <= 6);
-  (void)dictionaryBits;
-}
+bool ValidDictionaryBits(unsigned dictionaryBits) { return dictionaryBits >= 4 && dictionaryBits <= 6; }
 
 }  // namespace
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
-  CheckDictionaryBits(options.dictionaryBits);
+  if (!ValidDictionaryBits(options.dictionaryBits)) return {};
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
   Parse parse(out, options.literalMode, options.dictionaryBits, input.size());
@@ -494,7 +529,7 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const Imp
 
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
                                           LiteralMode* chosen) {
-  CheckDictionaryBits(dictionaryBits);
+  if (!ValidDictionaryBits(dictionaryBits)) return {};
   std::vector<std::uint8_t> binary;
   std::vector<std::uint8_t> ascii;
   binary.reserve(input.size() / 2 + 16);

@@ -2,7 +2,13 @@
 //
 // Any conforming decoder reads its output. The code lengths of the format are
 // fixed, so the encoder knows the exact bit cost of every literal and copy and
-// parses for the smallest stream. Memory is bounded whatever the input size.
+// parses for the smallest stream (copies of 48 bytes or more are taken whole,
+// which costs a few bits on long runs). The same input always gives the same
+// stream. Besides the stream itself, memory is fixed whatever the input size
+// (about half a megabyte per literal mode): the input is parsed in blocks of
+// 32 KiB.
+//
+// A `dictionaryBits` other than 4, 5 or 6 gives an empty vector.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +28,8 @@ struct ImplodeOptions {
 // The whole stream for `input`: header, tokens, end mark.
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options);
 
-// The smaller of the two literal modes' streams for `input` (ties: Binary).
+// The smaller of the two literal modes' streams for `input` (ties: Binary),
+// found in one pass that shares the match search; `chosen` gets its mode.
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
                                           LiteralMode* chosen = nullptr);
 

@@ -32,7 +32,10 @@ std::string BrowseForParent(HWND owner) {
 
   char buffer[MAX_PATH + 1];
   if (!SHGetPathFromIDListA(items.get(), buffer)) return std::string();
-  std::string picked = buffer;
+  return CompleteBrowsedFolder(buffer);
+}
+
+std::string CompleteBrowsedFolder(const std::string& picked) {
   // A drive root such as C:\ is compared as C:.
   std::string withoutSlash = picked;
   if (!withoutSlash.empty() && withoutSlash.back() == '\\') withoutSlash.pop_back();

@@ -315,4 +315,29 @@ TEST(PaxReader, DamagedImplodedMembersAreNeverSound) {
   EXPECT_FALSE(rSize.Sound(dir.entries[3]));  // one byte short of what the directory says
 }
 
+TEST(PaxReader, WriterImplodedMembersRoundTripInEveryMode) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "Tarn-Etc member line " + std::to_string(i % 23) + "\r\n";
+  const Bytes content = BytesOf(text);
+  for (tarn::LiteralMode mode : {tarn::LiteralMode::Binary, tarn::LiteralMode::Ascii}) {
+    for (unsigned bits : {4u, 5u, 6u}) {
+      tarn::PaxWriter w;
+      w.AddImploded("TEXT.TXT", content, Stamp, {mode, bits});
+      Bytes archive = w.Finish();
+      tarn::MemorySource source(archive.data(), archive.size());
+      const tarn::DirectoryEntry e = tarn::ReadArchiveDirectory(source).entries.at(0);
+      ASSERT_FALSE(e.IsStored());
+      EXPECT_EQ(e.UncompressedSize, content.size());
+      EXPECT_LT(e.CompressedSize, content.size() / 4);
+      EXPECT_EQ(archive[e.DataOffset], static_cast<std::uint8_t>(mode));  // the stream's own header
+      EXPECT_EQ(archive[e.DataOffset + 1], bits);
+      tarn::MemberReader reader(source);
+      Collect sink;
+      tarn::MemberResult r = reader.Extract(e, sink);
+      EXPECT_TRUE(r.Sound(e)) << int(mode) << " " << bits;
+      EXPECT_EQ(sink.data, content);
+    }
+  }
+}
+
 }  // namespace

@@ -47,14 +47,18 @@ Shortcut ReadShortcut(const std::string& file) {
   return shortcut;
 }
 
+const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2017";
+
 bool UninstallEntryExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2017",
-                    0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
 }
+
+// Other runs in the same prefix may have registered 2017 before this one.
+void RemoveUninstallEntry() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, KEY_WOW64_32KEY, 0); }
 
 class ShortcutsRun : public ::testing::Test {
  protected:
@@ -63,6 +67,7 @@ class ShortcutsRun : public ::testing::Test {
     startMenuLink_ = FolderPath(CSIDL_COMMON_PROGRAMS) + "Tarn-Etc\\" + ShortcutName;
     desktopLink_ = FolderPath(CSIDL_COMMON_DESKTOPDIRECTORY) + ShortcutName;
     RemoveShortcuts();
+    RemoveUninstallEntry();
   }
   void TearDown() override {
     RemoveShortcuts();

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Runs a test program under Wine with extra drive letters that point at test
-# folders: T: a plain folder on the build's disk; when mounting is allowed
-# (root), small tmpfs volumes M: (one page below 70 MiB in all), N: (exactly
+# folders: T: a plain folder on the build's disk; with --volumes and when
+# mounting is allowed (root), small tmpfs volumes M: (one page below 70 MiB in all), N: (exactly
 # 70 MiB with exactly 65 MiB free), O: (one page less free than N:) and
 # P: (full). The letters that are ready are passed in TARN_TEST_DRIVES.
-# Usage: with_test_drives.sh WINE_RUN PREFIX WORKDIR PROGRAM [ARGS...]
+# Usage: with_test_drives.sh [--volumes] WINE_RUN PREFIX WORKDIR PROGRAM [ARGS...]
+# (WINE_RUN is cmake/wine-run, which creates the prefix on first use.)
 set -u
+volumes=no
+if [ "$1" = --volumes ]; then volumes=yes; shift; fi
 wine_run=$1 prefix=$2 work=$3; shift 3
 
-if [ ! -f "$prefix/system.reg" ]; then "$wine_run" "$prefix" cmd.exe /c rem >/dev/null 2>&1; fi
+# Windows of this program are not handed to a window manager: without one
+# (Xvfb) Wine waits two seconds for each hidden window's state to change.
+program=$(basename "$1")
+"$wine_run" "$prefix" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" \
+  /v Managed /d N /f >/dev/null 2>&1
 
 rm -rf "$work"; mkdir -p "$work"
 mounted=()
@@ -20,6 +27,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 
 link_drive() {  # letter folder
   rm -f "$prefix/dosdevices/$1:"
@@ -42,9 +50,11 @@ volume() {  # letter size-in-bytes fill-in-bytes(or "all")
 mkdir -p "$work/plain"
 link_drive t "$work/plain"
 mib=1048576
+if [ $volumes = yes ]; then
 volume m $((70 * mib - 4096)) 0
 volume n $((70 * mib)) $((5 * mib))
 volume o $((70 * mib)) $((5 * mib + 4096))
 volume p $((1 * mib)) all
+fi
 
 TARN_TEST_DRIVES=$ready "$wine_run" "$prefix" "$@"

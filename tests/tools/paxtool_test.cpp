@@ -381,7 +381,9 @@ TEST_F(PaxTool, UsageHelpAndExitCodes) {
     EXPECT_EQ(h.code, 0) << command;
     EXPECT_NE(h.out.find("Usage"), std::string::npos) << command;
   }
-  EXPECT_EQ(Tool("").code, 2);
+  Outcome none = Tool("");
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err, "paxtool: A subcommand is required (see paxtool --help)\n");
   EXPECT_EQ(Tool("frobnicate").code, 2);
   EXPECT_EQ(Tool("create src").code, 2);  // no -o
   EXPECT_EQ(Tool("create --dictionary 3000 -o x.pax src").code, 2);
@@ -401,6 +403,178 @@ TEST_F(PaxTool, EmptyFolderMakesAnEmptyArchive) {
   EXPECT_EQ(t.out, "e.pax: OK, 0 members\n");
   EXPECT_EQ(Tool("extract e.pax -C out").code, 0);
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// The headers of a 32-bit Windows GUI program, enough for verify and for
+// osslsigncode to sign: MZ, PE, i386, PE32, subsystem 2.
+Bytes FakeSetupProgram(std::uint16_t machine = 0x14C, std::uint16_t subsystem = 2) {
+  Bytes b(0x200, 0);
+  auto put16 = [&](std::size_t at, std::uint32_t v) { b[at] = v & 0xFF; b[at + 1] = (v >> 8) & 0xFF; };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+  b[0] = 'M';
+  b[1] = 'Z';
+  put32(0x3C, 0x40);
+  b[0x40] = 'P';
+  b[0x41] = 'E';
+  put16(0x44, machine);
+  put16(0x54, 224);     // size of the optional header
+  put16(0x56, 0x0102);  // executable, 32-bit
+  put16(0x58, 0x10B);   // PE32
+  put32(0x58 + 32, 0x1000);
+  put32(0x58 + 36, 0x200);
+  put32(0x58 + 56, 0x1000);
+  put32(0x58 + 60, 0x200);
+  put16(0x58 + 68, subsystem);
+  put32(0x58 + 92, 16);  // data directories
+  return b;
+}
+
+void MakeProduct(const fs::path& folder) {
+  MakeSample(folder);
+  Spill(folder / "diradore.exe", Random(5000, 3));
+  fs::remove(folder / "DIRADORE.EXE");
+}
+
+TEST_F(PaxTool, DistLaysOutAFolderThatVerifies) {
+  MakeProduct(dir_ / "product");
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  const std::string dist = "dist product --year 2017 --version 3.12 --setup setup.exe -o ";
+  Outcome d = Tool(dist + "one", "SOURCE_DATE_EPOCH=1504810426");
+  ASSERT_EQ(d.code, 0) << d.err;
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir_ / "one")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"17one.pax", "VERSION.DAT", "setup.exe"}));
+  EXPECT_EQ(Slurp(dir_ / "one" / "VERSION.DAT"), "2017\r\n3\r\n12\r\n");
+  EXPECT_EQ(SlurpBytes(dir_ / "one" / "setup.exe"), FakeSetupProgram());
+
+  Outcome v = Tool("verify one");
+  EXPECT_EQ(v.code, 0) << v.err;
+  EXPECT_EQ(v.out, "one: OK\n");
+
+  // Reproducible: the same inputs give the same bytes.
+  ASSERT_EQ(Tool(dist + "two", "SOURCE_DATE_EPOCH=1504810426").code, 0);
+  for (const char* name : {"17one.pax", "VERSION.DAT", "setup.exe"})
+    EXPECT_EQ(SlurpBytes(dir_ / "one" / name), SlurpBytes(dir_ / "two" / name)) << name;
+
+  // The archive restores the long names, diradore.exe among them.
+  ASSERT_EQ(Tool("extract one/17one.pax -C installed").code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "installed" / "diradore.exe"));
+  EXPECT_TRUE(fs::exists(dir_ / "installed" / "Thread Support Library.dll"));
+}
+
+TEST_F(PaxTool, DistRefusesBadInputs) {
+  MakeProduct(dir_ / "product");
+  MakeSample(dir_ / "noprogram");
+  fs::remove(dir_ / "noprogram" / "DIRADORE.EXE");
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  Spill(dir_ / "setup64.exe", FakeSetupProgram(0x8664));
+  fs::create_directories(dir_ / "full");
+  Spill(dir_ / "full" / "old.txt", "x");
+  struct Case { std::string args, message; };
+  const Case cases[] = {
+      {"product --year 17 --version 3.12 --setup setup.exe -o d", "not a four-digit year"},
+      {"product --year 2017 --version 3 --setup setup.exe -o d", "MAJOR.MINOR"},
+      {"product --year 2017 --version 3.x --setup setup.exe -o d", "MAJOR.MINOR"},
+      {"product --year 2017 --version 3.1 --setup nothing.exe -o d", "no setup program there"},
+      {"product --year 2017 --version 3.1 --setup setup64.exe -o d", "not a 32-bit x86 program"},
+      {"noprogram --year 2017 --version 3.1 --setup setup.exe -o d", "holds no diradore.exe"},
+      {"product --year 2017 --version 3.1 --setup setup.exe -o full", "exists and is not empty"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Tool("dist " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d" / "17one.pax")) << c.args;
+  }
+  EXPECT_EQ(Tool("dist product --year 2017 --version 3.1 -o d --cert only.pem").code, 2);  // --cert needs --key
+}
+
+TEST_F(PaxTool, VerifyReportsEveryFault) {
+  MakeProduct(dir_ / "product");
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  ASSERT_EQ(Tool("dist product --year 2017 --version 3.12 --setup setup.exe -o good").code, 0);
+
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& folder);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no VERSION.DAT", [](const fs::path& f) { fs::remove(f / "VERSION.DAT"); }, "VERSION.DAT: missing"},
+      {"year not digits", [](const fs::path& f) { Spill(f / "VERSION.DAT", "20x7\r\n3\r\n12\r\n"); },
+       "line 1 \"20x7\" is not a four-digit year"},
+      {"minor missing", [](const fs::path& f) { Spill(f / "VERSION.DAT", "2017\r\n3\r\n"); },
+       "line 3 \"\" is not a minor version number"},
+      {"archive of another year", [](const fs::path& f) { Spill(f / "VERSION.DAT", "2018\r\n3\r\n12\r\n"); },
+       "18one.pax: missing"},
+      {"damaged member",
+       [](const fs::path& f) {
+         Bytes a = SlurpBytes(f / "17one.pax");
+         a[20] ^= 0x01;
+         Spill(f / "17one.pax", a);
+       },
+       "CRC mismatch"},
+      {"no diradore.exe",
+       [](const fs::path& f) {
+         tarn::PaxWriter w;
+         const std::uint8_t x[] = {'x'};
+         w.AddStored("OTHER.EXE", x, {0x4B27, 0x96B7});
+         Spill(f / "17one.pax", w.Finish());
+       },
+       "holds no diradore.exe"},
+      {"unsafe rename pair",
+       [](const fs::path& f) {
+         tarn::PaxWriter w;
+         const std::uint8_t x[] = {'x'};
+         w.AddStored("DIRADORE.EXE", x, {0x4B27, 0x96B7});
+         const tarn::RenamePair pairs[] = {{"DIRADORE.EXE", "..\\diradore.exe"}, {"DIRADORE.EXE", "b.exe"}};
+         std::string list = tarn::FormatRenameList(pairs, 2);
+         w.AddStored("LONGNAME.$$$", Bytes(list.begin(), list.end()), {0x4B27, 0x96B7});
+         Spill(f / "17one.pax", w.Finish());
+       },
+       "is not a plain file name"},
+      {"64-bit setup.exe", [](const fs::path& f) { Spill(f / "setup.exe", FakeSetupProgram(0x8664)); },
+       "setup.exe: not a 32-bit x86 program"},
+      {"console setup.exe", [](const fs::path& f) { Spill(f / "setup.exe", FakeSetupProgram(0x14C, 3)); },
+       "not a Windows GUI program (subsystem 3)"},
+      {"no setup.exe", [](const fs::path& f) { fs::remove(f / "setup.exe"); }, "setup.exe: missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "bad");
+    fs::copy(dir_ / "good", dir_ / "bad");
+    c.spoil(dir_ / "bad");
+    Outcome v = Tool("verify bad");
+    EXPECT_EQ(v.code, 1);
+    EXPECT_NE(v.err.find(c.message), std::string::npos) << v.err;
+    EXPECT_NE(v.out.find("fault"), std::string::npos) << v.out;
+  }
+  EXPECT_EQ(Tool("verify nowhere").code, 2);
+}
+
+TEST_F(PaxTool, DistSignsSetupWhenGivenACertificate) {
+  if (std::system("command -v osslsigncode >/dev/null && command -v openssl >/dev/null") != 0)
+    GTEST_SKIP() << "osslsigncode or openssl missing";
+  ASSERT_EQ(std::system(("cd " + Quote(dir_.string()) +
+                         " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2"
+                         " -subj /CN=Tarn-Etc-test >/dev/null 2>&1").c_str()), 0);
+  MakeProduct(dir_ / "product");
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  const std::string dist = "dist product --year 2017 --version 3.12 --setup setup.exe --cert cert.pem --key key.pem -o ";
+  Outcome d = Tool(dist + "signed", "SOURCE_DATE_EPOCH=1504810426");
+  ASSERT_EQ(d.code, 0) << d.err;
+  Bytes exe = SlurpBytes(dir_ / "signed" / "setup.exe");
+  EXPECT_GT(exe.size(), FakeSetupProgram().size());  // the signature is appended
+  EXPECT_EQ(std::system(("osslsigncode verify -CAfile " + Quote((dir_ / "cert.pem").string()) + " -in " +
+                         Quote((dir_ / "signed" / "setup.exe").string()) + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Tool("verify signed").code, 0);
+  ASSERT_EQ(Tool(dist + "again", "SOURCE_DATE_EPOCH=1504810426").code, 0);
+  EXPECT_EQ(SlurpBytes(dir_ / "again" / "setup.exe"), exe);  // reproducible with the same key
+
+  Spill(dir_ / "bad.pem", "not a certificate");
+  Outcome bad = Tool("dist product --year 2017 --version 3.12 --setup setup.exe --cert bad.pem --key key.pem -o x");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("signing with osslsigncode failed"), std::string::npos) << bad.err;
 }
 
 }  // namespace

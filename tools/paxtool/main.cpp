@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? paxtool::ExitOk : paxtool::ExitFailure;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    paxtool::Report("", std::string(e.what()) + " (see paxtool --help)");
+    return paxtool::ExitFailure;
   }
 
   try {

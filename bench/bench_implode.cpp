@@ -1,0 +1,205 @@
+// Encoding ratio and speed of our implode on the shared corpus and on
+// synthetic extremes, beside the reference encoder's corpus total, our target
+// and node-pkware's implode command (run as a process). Prints a table of
+// sizes per file and in total after Google Benchmark's speed runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "implode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using tarn::ImplodeOptions;
+using tarn::LiteralMode;
+
+const fs::path SharedDir = TARN_SHARED_DIR;
+const fs::path NodeImplode = fs::path(TARN_SOURCE_DIR) / "build" / "npm" / "node_modules" / ".bin" / "implode";
+const fs::path Scratch = fs::path(TARN_BINARY_DIR) / "bench-implode";
+
+// The corpus total of the encoder that behaves like the original library
+// (dictionary 4,096; per file the least of both literal modes and storing),
+// and ours must not exceed.
+constexpr std::size_t ReferenceTotal = 3'047'309;
+constexpr std::size_t TargetTotal = 2'955'000;
+constexpr unsigned DictionaryBits = 6;
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Input {
+  std::string name;
+  fs::path path;  // empty for the synthetic ones
+  Bytes bytes;
+};
+
+std::vector<Input> Corpus() {
+  std::vector<Input> inputs;
+  for (const char* folder : {"text", "program"}) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(SharedDir / "corpus" / folder))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+      inputs.push_back({std::string(folder) + "/" + file.filename().string(), file, ReadFile(file)});
+  }
+  return inputs;
+}
+
+std::vector<Input> Extremes() {
+  constexpr std::size_t Size = 1 << 20;
+  Bytes random(Size);
+  std::mt19937 generator(1);
+  for (auto& b : random) b = static_cast<std::uint8_t>(generator());
+  Bytes phrase;
+  const std::string text = "a short phrase, said again. ";
+  while (phrase.size() < Size) phrase.insert(phrase.end(), text.begin(), text.end());
+  phrase.resize(Size);
+  return {{"zeros 1 MiB", {}, Bytes(Size, 0)}, {"random 1 MiB", {}, random}, {"phrase 1 MiB", {}, phrase}};
+}
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// ---- Speed, through Google Benchmark ----
+
+void BenchImplode(benchmark::State& state, const std::vector<Input>* inputs, int mode) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const Input& in : *inputs) {
+      Bytes out = mode < 0 ? tarn::ImplodeSmallest(in.bytes, DictionaryBits)
+                           : tarn::Implode(in.bytes, ImplodeOptions{static_cast<LiteralMode>(mode), DictionaryBits});
+      benchmark::DoNotOptimize(out.data());
+      bytes += in.bytes.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// ---- Sizes ----
+
+struct Sizes {
+  std::size_t input = 0;
+  std::size_t binary = 0;
+  std::size_t ascii = 0;
+  std::size_t best = 0;  // least of both modes and storing
+  std::size_t node = 0;  // node-pkware's least of both modes and storing; 0 when it failed
+  double seconds = 0;    // our processor time for ImplodeSmallest
+};
+
+// node-pkware's stream size for `in`, or 0 when its command failed.
+std::size_t NodePkwareSize(const Input& in, const char* literals) {
+  const fs::path out = Scratch / "node.imp";
+  fs::remove(out);
+  const std::string command = "'" + NodeImplode.string() + "' '" + in.path.string() + "' " + literals +
+                              " --large '--output=" + out.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !fs::exists(out)) return 0;
+  return static_cast<std::size_t>(fs::file_size(out));
+}
+
+Sizes Measure(const Input& in, bool withNode) {
+  Sizes s;
+  s.input = in.bytes.size();
+  s.binary = tarn::Implode(in.bytes, ImplodeOptions{LiteralMode::Binary, DictionaryBits}).size();
+  s.ascii = tarn::Implode(in.bytes, ImplodeOptions{LiteralMode::Ascii, DictionaryBits}).size();
+  s.best = std::min({s.binary, s.ascii, s.input});
+  // Processor time, repeated until long enough to read on a busy machine.
+  unsigned runs = 0;
+  const double start = CpuSeconds();
+  do {
+    Bytes out = tarn::ImplodeSmallest(in.bytes, DictionaryBits);
+    benchmark::DoNotOptimize(out.data());
+    ++runs;
+  } while (CpuSeconds() - start < 0.05);
+  s.seconds = (CpuSeconds() - start) / runs;
+  if (withNode && fs::exists(NodeImplode)) {
+    const std::size_t binary = NodePkwareSize(in, "--binary");
+    const std::size_t ascii = NodePkwareSize(in, "--ascii");
+    if (binary != 0 && ascii != 0) s.node = std::min({binary, ascii, s.input});
+  }
+  return s;
+}
+
+double MegabytesPerSecond(std::size_t bytes, double seconds) {
+  return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
+}
+
+void PrintRow(const std::string& name, const Sizes& s) {
+  char node[32] = "-";
+  if (s.node != 0) std::snprintf(node, sizeof node, "%zu", s.node);
+  std::printf("%-40.40s %9zu %9zu %9zu %9zu %6.3f %11s %7.1f\n", name.c_str(), s.input, s.binary, s.ascii, s.best,
+              s.input ? static_cast<double>(s.best) / static_cast<double>(s.input) : 0.0, node,
+              MegabytesPerSecond(s.input, s.seconds));
+}
+
+void PrintTable(const std::vector<Input>& corpus, const std::vector<Input>& extremes) {
+  fs::create_directories(Scratch);
+  std::printf("\nImploded sizes in bytes, dictionary 4,096 (best = least of both literal modes and storing;\n"
+              "node-pkware likewise; MB/s = our ImplodeSmallest, both modes in one pass, processor time)\n");
+  std::printf("%-40s %9s %9s %9s %9s %6s %11s %7s\n", "input", "bytes", "binary", "ascii", "best", "ratio",
+              "node-pkware", "MB/s");
+  Sizes total;
+  unsigned nodeFailed = 0;  // files node-pkware could not encode, counted as stored
+  for (const Input& in : corpus) {
+    const Sizes s = Measure(in, true);
+    PrintRow(in.name, s);
+    total.input += s.input;
+    total.binary += s.binary;
+    total.ascii += s.ascii;
+    total.best += s.best;
+    total.seconds += s.seconds;
+    if (s.node == 0) ++nodeFailed;
+    total.node += s.node != 0 ? s.node : s.input;
+  }
+  if (!fs::exists(NodeImplode)) total.node = 0;
+  PrintRow("corpus total", total);
+  std::printf("\ncorpus total, ours:                 %9zu bytes (%s the target)\n", total.best,
+              total.best <= TargetTotal ? "within" : "ABOVE");
+  std::printf("reference encoder (original-like):  %9zu bytes (ours %.2f%% smaller)\n", ReferenceTotal,
+              100.0 * (1.0 - static_cast<double>(total.best) / static_cast<double>(ReferenceTotal)));
+  std::printf("target:                             %9zu bytes\n", TargetTotal);
+  if (total.node != 0)
+    std::printf("node-pkware:                        %9zu bytes (%u files it failed on counted as stored)\n",
+                total.node, nodeFailed);
+  std::printf("our speed over the corpus:          %9.1f MB/s (both literal modes in one pass)\n",
+              MegabytesPerSecond(total.input, total.seconds));
+
+  std::printf("\nSynthetic extremes\n");
+  for (const Input& in : extremes) PrintRow(in.name, Measure(in, false));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<Input> corpus = Corpus();
+  const std::vector<Input> extremes = Extremes();
+  benchmark::RegisterBenchmark("implode/corpus/binary", BenchImplode, &corpus, 0)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("implode/corpus/ascii", BenchImplode, &corpus, 1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("implode/corpus/smallest", BenchImplode, &corpus, -1)->Unit(benchmark::kMillisecond);
+  std::vector<std::vector<Input>> singles;
+  singles.reserve(extremes.size());  // the benchmarks keep pointers to them
+  for (const Input& in : extremes) {
+    singles.push_back({in});
+    benchmark::RegisterBenchmark(("implode/" + in.name + "/binary").c_str(), BenchImplode, &singles.back(), 0)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable(corpus, extremes);
+  return 0;
+}
