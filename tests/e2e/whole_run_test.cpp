@@ -456,7 +456,7 @@ class WholeRun : public ::testing::TestWithParam<Scenario> {
     DeleteUninstallKey();
     DeleteFileA(startMenuLink_.c_str());
     DeleteFileA(desktopLink_.c_str());
-    WriteProfileStringA("TARN-ETC", nullptr, nullptr);
+    WriteProfileStringA("TARN-ETC", "TY_23", nullptr);  // only this year's key: other tests share the profile
   }
 
   std::string startMenuLink_, desktopLink_;
@@ -487,9 +487,13 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     const bool newer = scenario.destination == Destination::InstalledNewer;
     dist.Write("Tarn Dest\\VERSION.DAT", otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
     dist.Write("Tarn Dest\\SETUP.DAT", "");
-    if (scenario.destination == Destination::InUse) ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
+    if (scenario.destination == Destination::InUse) {
+      ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
+    }
   }
-  if (scenario.denyRegistration) ASSERT_TRUE(LockUninstallKey());
+  if (scenario.denyRegistration) {
+    ASSERT_TRUE(LockUninstallKey()) << "the uninstall key could not be locked";
+  }
 
   auto fill = [&](const std::string& text) {
     return Replace(Replace(text, "{D}", destination), "{S}", dist.Path());
