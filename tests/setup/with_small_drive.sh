@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs a test program under Wine with drive Q: on a 64 KiB tmpfs, which the
+# Runs a test program under Wine with drive Q: (or the letter in TARN_SMALL_DRIVE) on a 64 KiB tmpfs, which the
 # full-disk case of the extraction tests fills up. Mounting needs root; without
 # it the program runs without the drive and that case is skipped. The drive's
 # folder is passed in TARN_FULL_DISK_FOLDER.
 # Usage: with_small_drive.sh WINE_RUN PREFIX WORKDIR PROGRAM [ARGS...]
 set -u
 wine_run=$1 prefix=$2 work=$3; shift 3
-drive=q
+drive=${TARN_SMALL_DRIVE:-q}  # another letter where two tests may run side by side
 
 if [ ! -f "$prefix/system.reg" ]; then "$wine_run" "$prefix" cmd.exe /c rem >/dev/null 2>&1; fi
 

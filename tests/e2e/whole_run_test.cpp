@@ -1,0 +1,575 @@
+// Whole runs of setup.exe as a user meets them, one scenario a row: every
+// dialog and message in order, the user's answers, and afterwards the exit
+// code, the installed files, the hand-off's command line, the uninstall key,
+// the shortcuts and the remembered destination.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "pax.h"
+#include "paxwriter.h"
+#include "renamelist.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// DEST_QUERY's controls.
+constexpr int DestinationField = 101;
+constexpr int InstallButton = 102;
+constexpr int IconOnlyButton = 104;
+constexpr int CancelButton = 105;
+constexpr int ProgressBar = 101;  // PROGRESS's bar
+
+constexpr const char* SetupCaption = "Tarn-Etc Setup";
+constexpr const char* ErrorCaption = "Tarn-Etc Setup Error";
+constexpr const char* UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2023";
+constexpr const char* ShortcutName = "Tarn-Etc for 2023.lnk";
+constexpr const char* SetupVersion = "2023\r\n3\r\n12\r\n";
+constexpr const char* DefaultProposal = "C:\\tarnetc.w23";  // the first fixed drive's default folder
+
+// ---- texts the user reads ----
+std::string Box(const std::string& caption, const std::string& text) { return caption + ": " + text; }
+std::string Question(const std::string& text) { return Box(SetupCaption, text); }
+std::string Error(const std::string& text) { return Box(ErrorCaption, text); }
+std::string Dialog(const std::string& field) { return "destination dialog [" + field + "]"; }
+std::string Proceed(const std::string& text) { return Question(text + "\r\rWould you like to proceed anyway?"); }
+const std::string CancelQuestion = Question("Are you sure you wish to cancel installation?");
+const std::string DesktopQuestion = Question("Would you like to add a shortcut to your Desktop");
+std::string CreateQuestion(const std::string& folder) {
+  return Question("The directory you selected does not exist.\r\r" + folder + "\\\r\rDo you wish to create it?");
+}
+
+// What the scripted user does with the window in front of it.
+enum class Act { Install, IconOnly, CancelDialog, CloseBox, AltF4, Yes, No, Ok, Retry, Cancel };
+
+struct Step {
+  std::string seen;       // the window, as Describe gives it; {D} the destination, {S} the setup folder
+  Act act;
+  std::string typed = {};  // the destination dialog: typed into the field first when not empty
+};
+
+enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember };
+enum class Destination {
+  Missing,        // a folder that does not exist yet
+  Installed,      // SETUP.DAT and VERSION.DAT of 2023, version 3.12
+  InstalledNewer, // the same, version 3.20
+  OtherYear,      // SETUP.DAT and VERSION.DAT of 2022
+  InUse,          // installed, and diradore.exe held open by another program
+  SmallVolume,    // a folder on the small drive (skipped without it)
+};
+
+struct Scenario {
+  const char* name;
+  std::string arguments;  // {D} and {S} as in Step
+  Distribution distribution;
+  Destination destination;
+  std::vector<Step> script;
+  DWORD exitCode;
+  bool installed;           // the archive's files are in the destination
+  std::string handOff;      // the installed program's command line; empty: not started
+  bool uninstallKey;
+  bool startMenu, desktop;  // the shortcuts
+  bool remembered;          // TARN.INI holds the destination
+  bool denyRegistration = false;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string ReadFileText(const std::string& path) {
+  std::string text;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The product's archive: the stand-in diradore.exe, a library, and a read-me
+// whose long name comes back through the rename list.
+std::string ProductArchive(bool damaged) {
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
+  Bytes library(100000);
+  for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"}};
+  tarn::PaxWriter writer;
+  writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
+  writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
+  writer.AddStored("TARNCORE.DLL", library, stamp);
+  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, 1)), stamp);
+  Bytes archive = writer.Finish();
+  std::string bytes(archive.begin(), archive.end());
+  if (damaged) {
+    // One byte of the read-me changes after its CRC was taken.
+    std::size_t at = bytes.find("the sample product");
+    if (at != std::string::npos) bytes[at] = 'T';
+  }
+  return bytes;
+}
+
+// Removes a folder and everything in it; the installer leaves read-only files.
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName, path = folder + "\\" + name;
+      if (name == "." || name == "..") continue;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path);
+      else
+        DeleteFileA(path.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+std::string SpecialFolder(int csidl) {
+  char path[MAX_PATH + 1] = {};
+  SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE);
+  return path;
+}
+
+struct Shortcut {
+  bool loaded = false;
+  std::string path;
+};
+
+Shortcut ReadShortcut(const std::string& file) {
+  Shortcut shortcut;
+  IShellLinkA* link = nullptr;
+  IPersistFile* persist = nullptr;
+  std::wstring wide(file.begin(), file.end());
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(wide.c_str(), STGM_READ))) {
+    char text[MAX_PATH + 1] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    shortcut.path = text;
+    shortcut.loaded = true;
+  }
+  if (persist) persist->Release();
+  if (link) link->Release();
+  return shortcut;
+}
+
+bool UninstallKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+std::string UninstallValue(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    return "(missing)";
+  char value[1024] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return "(missing)";
+  return value;
+}
+
+void DeleteUninstallKey() {
+  RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, KEY_WOW64_32KEY, 0);
+}
+
+// The uninstall key made so that the installer may not write it: a key that
+// grants everyone read access only, as for a user without the rights.
+bool LockUninstallKey() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  alignas(8) char aclBuffer[256];
+  ACL* acl = reinterpret_cast<ACL*>(aclBuffer);
+  InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION);
+  AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+  LONG result = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  FreeSid(everyone);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+void UnlockUninstallKey() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, WRITE_DAC | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);  // a null DACL: everyone may do everything
+  RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  RegCloseKey(key);
+}
+
+// ---- the windows of the run ----
+bool HasControl(HWND window, int id, const char* className) {
+  HWND control = GetDlgItem(window, id);
+  return control && e2e::ClassName(control) == className;
+}
+bool IsDestinationDialog(HWND w) {
+  return e2e::WindowCaption(w) == SetupCaption && HasControl(w, InstallButton, "Button") &&
+         HasControl(w, DestinationField, "Edit");
+}
+bool IsProgressDialog(HWND w) { return HasControl(w, ProgressBar, "msctls_progress32"); }
+// A message box has a button of its own; this also passes over a dialog
+// whose controls are still being made.
+bool IsMessageBox(HWND w) {
+  if (e2e::ClassName(w) != e2e::DialogClass || IsDestinationDialog(w) || IsProgressDialog(w)) return false;
+  for (int id : {IDOK, IDCANCEL, IDRETRY, IDYES, IDNO})
+    if (HasControl(w, id, "Button")) return true;
+  return false;
+}
+
+std::string Describe(HWND w) {
+  if (IsDestinationDialog(w)) return Dialog(e2e::ControlText(w, DestinationField));
+  if (e2e::WindowCaption(w).empty()) return "class " + e2e::ClassName(w) + " {" + e2e::DescribeWindow(w) + "}";
+  return Box(e2e::WindowCaption(w), e2e::MessageBoxText(w));
+}
+
+// The window that waits for the user: a message box, or the destination
+// dialog when no box stands over it. nullptr once the process has ended.
+HWND NextWindow(const e2e::SetupProcess& setup) {
+  for (DWORD waited = 0; waited < e2e::DefaultTimeoutMs && setup.Running(); waited += 20) {
+    HWND dialog = nullptr;
+    for (HWND w : setup.Windows()) {
+      if (IsMessageBox(w)) return w;
+      if (IsDestinationDialog(w) && IsWindowEnabled(w)) dialog = w;
+    }
+    if (dialog) {
+      // Between two boxes of one validation the dialog is enabled for a
+      // moment: it counts only when it is still free a little later.
+      Sleep(150);
+      bool box = false;
+      for (HWND w : setup.Windows()) box = box || IsMessageBox(w);
+      if (!box && IsWindow(dialog) && IsWindowEnabled(dialog)) return dialog;
+      continue;
+    }
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// Alt+F4 as the keyboard gives it to the focused control of the dialog.
+void PressAltF4(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  HWND target = window;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) target = info.hwndFocus;
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(VK_F4, MAPVK_VK_TO_VSC)) << 16;
+  const LPARAM alt = LPARAM{1} << 29;
+  PostMessageA(target, WM_SYSKEYDOWN, VK_F4, 1 | scan | alt);
+  PostMessageA(target, WM_SYSKEYUP, VK_F4, 1 | scan | alt | (LPARAM{3} << 30));
+}
+
+// Does what the step says to the window; false when it could not.
+bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std::string& typed) {
+  const bool dialog = IsDestinationDialog(w);
+  if (dialog && !typed.empty()) e2e::TypeText(w, DestinationField, typed);
+  switch (step.act) {
+    case Act::Install: e2e::PressButton(w, InstallButton); break;
+    case Act::IconOnly: e2e::PressButton(w, IconOnlyButton); break;
+    case Act::CancelDialog: e2e::PressButton(w, CancelButton); break;
+    case Act::CloseBox: e2e::CloseWindow(w); break;
+    case Act::AltF4: PressAltF4(w); break;
+    case Act::Yes: return e2e::PressButtonByText(w, "Yes") && e2e::WaitUntilGone(w);
+    case Act::No: return e2e::PressButtonByText(w, "No") && e2e::WaitUntilGone(w);
+    case Act::Ok: return e2e::PressButtonByText(w, "OK") && e2e::WaitUntilGone(w);
+    case Act::Retry: return e2e::PressButtonByText(w, "Retry") && e2e::WaitUntilGone(w);
+    case Act::Cancel: return e2e::PressButtonByText(w, "Cancel") && e2e::WaitUntilGone(w);
+  }
+  // The dialog acted: a box comes over it, it ends, or the process does.
+  for (DWORD waited = 0; waited < e2e::DefaultTimeoutMs; waited += 20) {
+    if (!setup.Running() || !IsWindow(w) || !IsWindowEnabled(w)) return true;
+    Sleep(20);
+  }
+  return dialog;
+}
+
+// Holds "diradore.exe" open without sharing, as a running copy would.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { Release(); }
+  bool Hold(const std::string& path) {
+    handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// ---- the scenarios ----
+std::vector<Step> FreshScript(Act desktop) {
+  return {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+          {DesktopQuestion, desktop}};
+}
+const std::string FreshHandOff = "\"{D}\\diradore.exe\" SETUP \"{S}\\\"";
+const std::string UpdateHandOff = FreshHandOff + " /U";
+const std::string OtherYearError = Error("The destination already contains program year 2022, not 2023.");
+const std::string InUseBox = Box("Program Already Running", "Program already running on this or another computer.");
+const std::string UpdateRequires = "UPDATE requires that the 2023 program be previously installed.";
+
+std::vector<Scenario> Scenarios() {
+  using D = Destination;
+  using Dist = Distribution;
+  return {
+      // name, arguments, distribution, destination, script, exit, files, hand-off, key, start menu, desktop, remembered
+      {"fresh_desktop_yes", "", Dist::Complete, D::Missing, FreshScript(Act::Yes), 0, true, FreshHandOff, true, true,
+       true, true},
+      {"fresh_desktop_no", "", Dist::Complete, D::Missing, FreshScript(Act::No), 0, true, FreshHandOff, true, true,
+       false, true},
+      {"update_same_year", "", Dist::Complete, D::Installed, {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0,
+       true, UpdateHandOff, true, true, false, true},
+      {"update_older_yes", "", Dist::Complete, D::InstalledNewer,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Proceed("New version (3.12) is older than installed version (3.20)."), Act::Yes}},
+       0, true, UpdateHandOff, true, true, false, true},
+      {"update_older_no", "", Dist::Complete, D::InstalledNewer,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Proceed("New version (3.12) is older than installed version (3.20)."), Act::No},
+        {Dialog("{D}"), Act::CancelDialog},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"other_year_refused", "", Dist::Complete, D::OtherYear,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {OtherYearError, Act::Ok},
+        {Dialog("{D}"), Act::IconOnly},  // Icon Only is refused the same way
+        {OtherYearError, Act::Ok},
+        {Dialog("{D}"), Act::CancelDialog},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"icon_only", "", Dist::Complete, D::Installed,
+       {{Dialog(DefaultProposal), Act::IconOnly, "{D}"}, {DesktopQuestion, Act::Yes}}, 0, false, "", false, true,
+       true, true},
+      {"icon_only_existing", "/X", Dist::Complete, D::Installed, {{Dialog(DefaultProposal), Act::IconOnly, "{D}"}},
+       0, false, "", false, true, false, true},
+      {"command_line_update_quoted_folder", "/U \"/D={D}\"", Dist::Complete, D::Installed,
+       {{Dialog("{D}"), Act::Install}}, 0, true, FreshHandOff + " \"/U\" \"/D={D}\" /U", true, true, false, true},
+      {"command_line_existing", "-x \"/D={D}\"", Dist::Complete, D::Installed, {{Dialog("{D}"), Act::Install}}, 0,
+       true, FreshHandOff + " \"-x\" \"/D={D}\"", true, true, false, true},
+      {"command_line_existing_missing_folder", "/X", Dist::Complete, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Error(UpdateRequires), Act::Ok},
+        {Dialog("{D}"), Act::AltF4},
+        {CancelQuestion, Act::No},
+        {Dialog("{D}"), Act::AltF4},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"cancel_button", "", Dist::Complete, D::Missing,
+       {{Dialog(DefaultProposal), Act::CancelDialog},
+        {CancelQuestion, Act::No},
+        {Dialog(DefaultProposal), Act::CancelDialog},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"cancel_close_box", "", Dist::Complete, D::Missing,
+       {{Dialog(DefaultProposal), Act::CloseBox, "{D}"},
+        {CancelQuestion, Act::No},
+        {Dialog("{D}"), Act::CloseBox},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"in_use_retry", "", Dist::Complete, D::InUse,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {InUseBox, Act::Retry},
+        {InUseBox, Act::Retry}},  // released before this second answer
+       0, true, UpdateHandOff, true, true, false, true},
+      {"in_use_cancel", "", Dist::Complete, D::InUse,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {InUseBox, Act::Cancel},
+        {Error("Installation Aborted. \r"), Act::Ok}},
+       1, false, "", false, false, false, true},
+      {"missing_version_file", "", Dist::NoVersionFile, D::Missing,
+       {{Error("{S}\\VERSION.DAT does not exist"), Act::Ok}}, 1, false, "", false, false, false, false},
+      {"missing_archive", "", Dist::NoArchive, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {Error("Missing PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
+      {"damaged_member", "", Dist::DamagedMember, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {Error("CRC MISMATCH \"{D}\\README.TXT\""), Act::Ok},
+        {DesktopQuestion, Act::No}},
+       0, true, FreshHandOff, true, true, false, true},
+      {"small_volume", "", Dist::Complete, D::SmallVolume,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Proceed("Disk size is too small at only 64 KB"), Act::No},
+        {Dialog("{D}"), Act::CancelDialog},
+        {CancelQuestion, Act::Yes}},
+       1, false, "", false, false, false, false},
+      {"no_rights_for_the_uninstall_key", "", Dist::Complete, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {Error("Uninstall registration failed. Try Installing as Administrator"), Act::Ok},
+        {DesktopQuestion, Act::Yes}},
+       0, true, FreshHandOff, false, true, true, true, true},
+  };
+}
+
+class WholeRun : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    startMenuLink_ = SpecialFolder(CSIDL_COMMON_PROGRAMS) + "\\Tarn-Etc\\" + ShortcutName;
+    desktopLink_ = SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + ShortcutName;
+    CleanUp();
+  }
+  void TearDown() override {
+    CleanUp();
+    CoUninitialize();
+  }
+  // What one run leaves behind, so that the next starts from nothing.
+  void CleanUp() const {
+    UnlockUninstallKey();
+    DeleteUninstallKey();
+    DeleteFileA(startMenuLink_.c_str());
+    DeleteFileA(desktopLink_.c_str());
+    WriteProfileStringA("TARN-ETC", "TY_23", nullptr);  // only this year's key: other tests share the profile
+  }
+
+  std::string startMenuLink_, desktopLink_;
+};
+
+TEST_P(WholeRun, AsTheUserMeetsIt) {
+  const Scenario& scenario = GetParam();
+  const std::string name = scenario.name;
+  RemoveTree(e2e::ScratchRoot() + "\\whole_" + name);
+  e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
+  dist.CopySetup();
+  if (scenario.distribution != Distribution::NoVersionFile) dist.Write("VERSION.DAT", SetupVersion);
+  if (scenario.distribution != Distribution::NoArchive)
+    dist.Write("23one.pax", ProductArchive(scenario.distribution == Distribution::DamagedMember));
+
+  // The destination, with a blank in its name.
+  std::string destination = dist.File("Tarn Dest");
+  if (scenario.destination == Destination::SmallVolume) {
+    const char* small = getenv("TARN_FULL_DISK_FOLDER");
+    if (!small) GTEST_SKIP() << "no small drive (mounting a tmpfs needs root)";
+    destination = std::string(small) + "Tarn Dest";
+    RemoveTree(destination);
+  }
+  HeldFile held;
+  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume) {
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+    const bool otherYear = scenario.destination == Destination::OtherYear;
+    const bool newer = scenario.destination == Destination::InstalledNewer;
+    dist.Write("Tarn Dest\\VERSION.DAT", otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
+    dist.Write("Tarn Dest\\SETUP.DAT", "");
+    if (scenario.destination == Destination::InUse) {
+      ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
+    }
+  }
+  if (scenario.denyRegistration) {
+    ASSERT_TRUE(LockUninstallKey()) << "the uninstall key could not be locked";
+  }
+
+  auto fill = [&](const std::string& text) {
+    return Replace(Replace(text, "{D}", destination), "{S}", dist.Path());
+  };
+
+  // The run, step by step, as long as it goes as the script expects.
+  e2e::SetupProcess setup(dist.Path(), scenario.arguments.empty() ? "" : " " + fill(scenario.arguments));
+  ASSERT_TRUE(setup.Started());
+  std::vector<std::string> seen, expected;
+  int boxesOfInUse = 0;
+  for (const Step& step : scenario.script) {
+    expected.push_back(fill(step.seen));
+    HWND w = NextWindow(setup);
+    if (!w) break;
+    seen.push_back(Describe(w));
+    if (seen.back() != expected.back()) break;
+    if (step.seen == InUseBox && ++boxesOfInUse == 2) held.Release();
+    ASSERT_TRUE(Perform(setup, w, step, fill(step.typed))) << name << ": " << e2e::DescribeWindow(w);
+  }
+  // Nothing more asks the user.
+  if (seen == expected) {
+    if (HWND w = NextWindow(setup)) seen.push_back(Describe(w));
+  }
+  EXPECT_EQ(seen, expected) << name;
+  EXPECT_EQ(setup.WaitForExit(), scenario.exitCode) << name;
+  held.Release();
+
+  // The files.
+  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), scenario.installed) << name;
+  EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
+  EXPECT_FALSE(Exists(destination + "\\LONGNAME.$$$")) << name;
+  if (scenario.installed) {
+    EXPECT_EQ(GetFileAttributesA((destination + "\\diradore.exe").c_str()) & FILE_ATTRIBUTE_READONLY,
+              DWORD{FILE_ATTRIBUTE_READONLY})
+        << name;
+    const std::string readMe = ReadFileText(destination + "\\Read Me.txt");
+    EXPECT_EQ(readMe, scenario.distribution == Distribution::DamagedMember ? "Tarn-Etc, The sample product.\r\n"
+                                                                           : "Tarn-Etc, the sample product.\r\n");
+  }
+  // The hand-off: one start, with this command line, in the destination.
+  const std::string log = ReadFileText(destination + "\\diradore.log");
+  if (scenario.handOff.empty()) {
+    EXPECT_EQ(log, "") << name;
+  } else {
+    EXPECT_EQ(log, "command: " + fill(scenario.handOff) + "\r\ndirectory: " + destination + "\r\n") << name;
+  }
+
+  // The registry.
+  EXPECT_EQ(UninstallKeyExists() && UninstallValue("DisplayName") != "(missing)", scenario.uninstallKey) << name;
+  if (scenario.uninstallKey) {
+    EXPECT_EQ(UninstallValue("DisplayName"), "Tarn-Etc for 2023");
+    EXPECT_EQ(UninstallValue("UninstallString"), "\"" + destination + "\\diradore.exe\" UNINSTALL");
+  }
+
+  // The shortcuts point at the installed program.
+  const Shortcut startMenu = ReadShortcut(startMenuLink_), desktop = ReadShortcut(desktopLink_);
+  EXPECT_EQ(startMenu.loaded, scenario.startMenu) << name;
+  EXPECT_EQ(desktop.loaded, scenario.desktop) << name;
+  if (startMenu.loaded) {
+    EXPECT_EQ(startMenu.path, destination + "\\diradore.exe");
+  }
+  if (desktop.loaded) {
+    EXPECT_EQ(desktop.path, destination + "\\diradore.exe");
+  }
+
+  // The remembered destination, in TARN.INI beside setup.exe and in the system profile.
+  char value[300] = {};
+  GetPrivateProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value, dist.File("TARN.INI").c_str());
+  EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
+  GetProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value);
+  EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
+
+  if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
+
+}  // namespace
