@@ -78,20 +78,34 @@ constexpr unsigned WirePattern(unsigned code, unsigned length) {
   return pattern;
 }
 
-// Copy tokens: indexed by the 7 bits after the flag bit.
-struct LengthEntry {
-  std::uint16_t base;
-  std::uint8_t extraBits;
-  std::uint8_t codeBits;
+// Copy tokens, indexed by the 8 bits after the flag bit. Where the length
+// code and its extra bits fit in those 8 bits (lengths 2 to 23, nearly all
+// copies), the entry holds the length itself and the bits the token has
+// used so far, flag included. Otherwise `length` is 0 and the extra bits of
+// `symbol` still follow.
+struct CopyEntry {
+  std::uint16_t length;
+  std::uint8_t bits;
+  std::uint8_t symbol;
 };
 
-constexpr std::array<LengthEntry, 128> LengthTable = [] {
-  std::array<LengthEntry, 128> table{};
+constexpr std::array<CopyEntry, 256> CopyTable = [] {
+  std::array<CopyEntry, 256> table{};
   const auto codes = CanonicalCodes(LengthCodeBits);
   for (unsigned s = 0; s < 16; ++s) {
-    const unsigned length = LengthCodeBits[s];
-    for (unsigned i = WirePattern(codes[s], length); i < 128; i += 1u << length)
-      table[i] = {LengthBase[s], LengthExtraBits[s], static_cast<std::uint8_t>(length)};
+    const unsigned codeBits = LengthCodeBits[s];
+    const unsigned extraBits = LengthExtraBits[s];
+    const unsigned pattern = WirePattern(codes[s], codeBits);
+    const auto symbol = static_cast<std::uint8_t>(s);
+    if (codeBits + extraBits <= 8) {
+      const unsigned used = codeBits + extraBits;
+      for (unsigned extra = 0; extra < 1u << extraBits; ++extra)
+        for (unsigned i = pattern | extra << codeBits; i < 256; i += 1u << used)
+          table[i] = {static_cast<std::uint16_t>(LengthBase[s] + extra), static_cast<std::uint8_t>(1 + used), symbol};
+    } else {
+      for (unsigned i = pattern; i < 256; i += 1u << codeBits)
+        table[i] = {0, static_cast<std::uint8_t>(1 + codeBits), symbol};
+    }
   }
   return table;
 }();
@@ -114,50 +128,21 @@ constexpr std::array<DistanceEntry, 256> DistanceTable = [] {
   return table;
 }();
 
-// Coded literals (mode 1): codes of up to 8 bits resolve in the first table
-// (byte value, code bits). A longer code's first 8 bits select a second-level
-// entry instead: codeBits 0 marks it, and `symbol` holds the number of a
-// 32-entry block that the next 5 bits index.
-struct LiteralEntry {
-  std::uint8_t symbol;
-  std::uint8_t codeBits;
-};
+// Coded literals (mode 1): one entry for every 13-bit pattern (the longest
+// code), so any literal resolves in one lookup: the byte in the low 8 bits,
+// the bits its token takes (flag and code) above them.
+constexpr unsigned LiteralIndexBits = 13;
 
-constexpr unsigned LiteralFirstBits = 8;
-constexpr unsigned LiteralSecondBits = 5;  // 13 - 8: the longest code
-
-struct LiteralTables {
-  std::array<LiteralEntry, 256> first{};
-  std::array<LiteralEntry, 16 * 32> second{};
-};
-
-constexpr LiteralTables BuildLiteralTables() {
-  LiteralTables t{};
+constexpr std::array<std::uint16_t, 1u << LiteralIndexBits> LiteralTable = [] {
+  std::array<std::uint16_t, 1u << LiteralIndexBits> table{};
   const auto codes = CanonicalCodes(LiteralCodeBits);
-  std::array<std::uint8_t, 256> blockOf{};  // second-level block + 1 per prefix
-  unsigned blocks = 0;
   for (unsigned s = 0; s < 256; ++s) {
     const unsigned length = LiteralCodeBits[s];
-    const unsigned pattern = WirePattern(codes[s], length);
-    if (length <= LiteralFirstBits) {
-      for (unsigned i = pattern; i < 256; i += 1u << length)
-        t.first[i] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(length)};
-      continue;
-    }
-    const unsigned prefix = pattern & 0xFF;
-    if (blockOf[prefix] == 0) {
-      blockOf[prefix] = static_cast<std::uint8_t>(++blocks);
-      t.first[prefix] = {static_cast<std::uint8_t>(blocks - 1), 0};
-    }
-    const unsigned base = (blockOf[prefix] - 1u) * 32u;
-    const unsigned rest = length - LiteralFirstBits;
-    for (unsigned i = pattern >> LiteralFirstBits; i < 32; i += 1u << rest)
-      t.second[base + i] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(length)};
+    for (unsigned i = WirePattern(codes[s], length); i < table.size(); i += 1u << length)
+      table[i] = static_cast<std::uint16_t>(s | (1 + length) << 8);
   }
-  return t;
-}
-
-constexpr LiteralTables Literals = BuildLiteralTables();
+  return table;
+}();
 
 // ---- The decoding state, kept whole inside the caller's work area ----
 
@@ -223,90 +208,106 @@ void RefillSlowly(State& s) {
 }
 
 // Copies `length` bytes from `distance` back. The source may overlap the
-// destination; words are used only when it cannot reach bytes not yet
-// copied. Words may run up to 15 bytes past the end (into the slack).
+// destination, so words are used only where they cannot read bytes not yet
+// written. May write up to 15 bytes past the end, into the window's slack.
 inline void CopyMatch(std::uint8_t* out, unsigned distance, unsigned length) {
   const std::uint8_t* from = out - distance;
+  std::uint8_t* const end = out + length;
   if (distance >= 8) {
-    std::uint8_t* end = out + length;
     std::memcpy(out, from, 8);
     std::memcpy(out + 8, from + 8, 8);
-    out += 16;
-    from += 16;
-    while (out < end) {
-      std::memcpy(out, from, 8);
-      out += 8;
-      from += 8;
-    }
+    for (out += 16, from += 16; out < end; out += 8, from += 8) std::memcpy(out, from, 8);
   } else if (distance == 1) {
     std::memset(out, *from, length);
   } else {
-    for (unsigned i = 0; i < length; ++i) out[i] = from[i];
+    // Lay down one word of the repeating pattern byte by byte, then repeat
+    // it by words, stepping by the largest multiple of the period in a word.
+    // Each word is read from bytes already written.
+    for (unsigned i = 0; i < 8; ++i) out[i] = from[i];
+    const unsigned step = 8 - 8 % distance;
+    for (out += step; out < end; out += step) {
+      std::uint64_t word;
+      std::memcpy(&word, out - step, 8);
+      std::memcpy(out, &word, 8);
+    }
   }
 }
 
-// The decoding loop, one instance per literal mode. Keeps the hot state in
-// locals and hands it back to `s` around every call of a step.
+// The decoding loop, one instance per literal mode. The hot state lives in
+// locals and goes back to `s` only around the calls of the steps.
 template <bool CodedLiterals>
 ExplodeStatus Decode(State& s) {
   std::uint8_t* const window = s.window;
   std::uint8_t* out = window + BlockStart;
   std::uint8_t* history = window + BlockStart;  // first byte of valid output
   const unsigned dictionaryBits = s.dictionaryBits;
+  const std::uint8_t* in = s.input + s.inputPos;
+  const std::uint8_t* inEnd = s.input + s.inputEnd;
   std::uint64_t bits = s.bits;
   int bitCount = s.bitCount;
   ExplodeStatus status;
 
   for (;;) {
-    if (s.inputEnd - s.inputPos >= 8) {
-      bits |= Load64(s.input + s.inputPos) << bitCount;
-      s.inputPos += (63 - bitCount) >> 3;
+    if (inEnd - in >= 8) {
+      bits |= Load64(in) << bitCount;
+      in += (63 - bitCount) >> 3;
       bitCount |= 56;
     } else if (bitCount < MaxTokenBits) {
+      s.inputPos = static_cast<unsigned>(in - s.input);
       s.bits = bits;
       s.bitCount = bitCount;
       RefillSlowly(s);
+      in = s.input + s.inputPos;
+      inEnd = s.input + s.inputEnd;
       bits = s.bits;
       bitCount = s.bitCount;
     }
 
     if ((bits & 1) == 0) {
-      unsigned literal;
-      int used;
-      if constexpr (CodedLiterals) {
-        LiteralEntry e = Literals.first[(bits >> 1) & 0xFF];
-        if (e.codeBits == 0)
-          e = Literals.second[e.symbol * 32u + ((bits >> (1 + LiteralFirstBits)) & 31)];
-        literal = e.symbol;
-        used = 1 + e.codeBits;
-      } else {
-        literal = static_cast<unsigned>(bits >> 1) & 0xFF;
-        used = 9;
-      }
-      bits >>= used;
-      bitCount -= used;
+      // A run of literals, for as long as the buffer surely holds the next.
+      constexpr int MaxLiteralBits = CodedLiterals ? 1 + 13 : 1 + 8;
+      do {
+        unsigned literal;
+        unsigned used;
+        if constexpr (CodedLiterals) {
+          const unsigned e = LiteralTable[(bits >> 1) & ((1u << LiteralIndexBits) - 1)];
+          literal = e & 0xFF;
+          used = e >> 8;
+        } else {
+          literal = static_cast<unsigned>(bits >> 1) & 0xFF;
+          used = 9;
+        }
+        bits >>= used;
+        bitCount -= static_cast<int>(used);
+        if (bitCount < 0) break;
+        *out++ = static_cast<std::uint8_t>(literal);
+      } while ((bits & 1) == 0 && bitCount >= MaxLiteralBits);
       if (bitCount < 0) {
         status = ExplodeStatus::InputEnded;
         break;
       }
-      *out++ = static_cast<std::uint8_t>(literal);
     } else {
-      const LengthEntry le = LengthTable[(bits >> 1) & 0x7F];
-      bits >>= 1 + le.codeBits;
-      const unsigned length = le.base + (static_cast<unsigned>(bits) & ((1u << le.extraBits) - 1));
-      bits >>= le.extraBits;
-      bitCount -= 1 + le.codeBits + le.extraBits;
-      if (length == EndMarkLength) {
-        status = bitCount < 0 ? ExplodeStatus::InputEnded : ExplodeStatus::Ok;
-        break;
+      const CopyEntry ce = CopyTable[(bits >> 1) & 0xFF];
+      unsigned length = ce.length;
+      bits >>= ce.bits;
+      bitCount -= ce.bits;
+      if (length == 0) {
+        const unsigned extraBits = LengthExtraBits[ce.symbol];
+        length = LengthBase[ce.symbol] + (static_cast<unsigned>(bits) & ((1u << extraBits) - 1));
+        bits >>= extraBits;
+        bitCount -= static_cast<int>(extraBits);
+        if (length == EndMarkLength) {
+          status = bitCount < 0 ? ExplodeStatus::InputEnded : ExplodeStatus::Ok;
+          break;
+        }
       }
       const DistanceEntry de = DistanceTable[bits & 0xFF];
-      bits >>= de.codeBits;
       const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
-      const unsigned distance =
-          (unsigned{de.high} << lowBits) + (static_cast<unsigned>(bits) & ((1u << lowBits) - 1)) + 1;
-      bits >>= lowBits;
-      bitCount -= static_cast<int>(de.codeBits + lowBits);
+      const unsigned distance = (unsigned{de.high} << lowBits) +
+                                (static_cast<unsigned>(bits >> de.codeBits) & ((1u << lowBits) - 1)) + 1;
+      const unsigned used = de.codeBits + lowBits;
+      bits >>= used;
+      bitCount -= static_cast<int>(used);
       if (bitCount < 0) {
         status = ExplodeStatus::InputEnded;
         break;

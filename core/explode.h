@@ -2,7 +2,9 @@
 //
 // Contract (the library's own, which the installer's extraction relies on):
 //  - Input comes only through `read`: it is asked for ExplodeReadSize bytes
-//    at a time (it may deliver fewer); a delivered 0 ends the input.
+//    at a time (it may deliver fewer); a delivered 0 ends the input, and the
+//    step is not called again. A count above the request counts as the
+//    request. Once the end mark is decoded, nothing more is asked for.
 //  - Output goes only through `write`, in order: blocks of ExplodeBlockSize
 //    bytes while decoding, then one final block with the rest (possibly
 //    empty) at the end mark, at the end of the input, or on damaged data.
@@ -26,12 +28,14 @@ constexpr unsigned ExplodeBlockSize = 4096;
 using ExplodeReadStep = unsigned (*)(char* buffer, unsigned* size, void* context);
 using ExplodeWriteStep = void (*)(char* buffer, unsigned* size, void* context);
 
+// What became of the stream. The three refusals write nothing; the other
+// statuses come after the final block, which holds everything decoded.
 enum class ExplodeStatus {
   Ok = 0,              // end mark reached, all output written
   InvalidLiteralMode,  // header byte 0 not 0 or 1 (no output)
   InvalidDictionary,   // header byte 1 not 4, 5 or 6 (no output)
-  ShortInput,          // 4 bytes or fewer in all (no output)
-  InputEnded,          // the input ended before the end mark
+  ShortInput,          // 4 bytes or fewer in all, checked before the header (no output)
+  InputEnded,          // a read delivered 0 before the end mark, or inside a token
   BadDistance,         // a copy reaches before the start of output
 };
 

@@ -1,9 +1,511 @@
 #include "implode.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <limits>
+
 namespace tarn {
+namespace {
 
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t>, const ImplodeOptions&) { return {}; }
+// Format notes. A stream is two header bytes (literal mode, dictionary bits k)
+// and then tokens, bits taken from each byte least significant first. A token
+// is a flag bit: 0 a literal (8 plain bits, or a prefix code in mode 1), 1 a
+// copy: a length code with plain extra bits, then a distance code for the high
+// part h and `low` plain bits (2 for length 2, k otherwise), distance =
+// (h << low) + lowbits + 1. Prefix codes are canonical, sent most significant
+// bit first with every bit inverted. Length 519 ends the stream.
 
-std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t>, unsigned, LiteralMode*) { return {}; }
+constexpr unsigned MinLength = 2;
+constexpr unsigned MaxLength = 518;
+constexpr unsigned EndLength = 519;
+constexpr unsigned ShortCopyMaxDistance = 256;  // length 2: h (6 bits) and 2 low bits
+
+constexpr std::array<std::uint16_t, 16> LengthBase = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+constexpr std::array<std::uint8_t, 16> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::array<std::uint8_t, 16> LengthCodeLength = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
+
+constexpr std::array<std::uint8_t, 64> DistanceCodeLength = {
+    2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+
+constexpr std::array<std::uint8_t, 256> LiteralCodeLength = {
+    11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  // 0x00
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  // 0x10
+    4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   // 0x20
+    7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  // 0x30
+    12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   // 0x40
+    7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   // 0x50
+    12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   // 0x60
+    6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12,  // 0x70
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x80
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x90
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xA0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xB0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xC0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xD0
+    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  // 0xE0
+    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xF0
+};
+
+// A code as it goes into the stream: `bits` is written as a plain field of
+// `length` bits, so it holds the canonical code inverted and bit-reversed.
+struct StreamCode {
+  std::uint16_t bits = 0;
+  std::uint8_t length = 0;
+};
+
+template <std::size_t N>
+constexpr std::array<StreamCode, N> BuildStreamCodes(const std::array<std::uint8_t, N>& lengths) {
+  constexpr unsigned MaxBits = 16;
+  std::array<unsigned, MaxBits + 1> count{};
+  for (std::uint8_t len : lengths) ++count[len];
+  count[0] = 0;
+  std::array<unsigned, MaxBits + 1> next{};
+  unsigned code = 0;
+  for (unsigned bits = 1; bits <= MaxBits; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  std::array<StreamCode, N> codes{};
+  for (std::size_t symbol = 0; symbol < N; ++symbol) {
+    const unsigned len = lengths[symbol];
+    const unsigned canonical = next[len]++;
+    unsigned reversed = 0;
+    for (unsigned bit = 0; bit < len; ++bit) reversed |= ((~canonical >> (len - 1 - bit)) & 1u) << bit;
+    codes[symbol] = StreamCode{static_cast<std::uint16_t>(reversed), static_cast<std::uint8_t>(len)};
+  }
+  return codes;
+}
+
+constexpr auto LengthCodes = BuildStreamCodes(LengthCodeLength);
+constexpr auto DistanceCodes = BuildStreamCodes(DistanceCodeLength);
+constexpr auto LiteralCodes = BuildStreamCodes(LiteralCodeLength);
+
+constexpr unsigned LengthSymbol(unsigned length) {
+  if (length == 2) return 1;
+  if (length == 3) return 0;
+  unsigned symbol = 15;
+  while (LengthBase[symbol] > length) --symbol;
+  return symbol;
+}
+
+// Bits of the flag and the length field of a copy of `length`.
+constexpr std::array<std::uint8_t, EndLength + 1> BuildLengthCost() {
+  std::array<std::uint8_t, EndLength + 1> cost{};
+  for (unsigned length = MinLength; length <= EndLength; ++length) {
+    const unsigned symbol = LengthSymbol(length);
+    cost[length] = static_cast<std::uint8_t>(1 + LengthCodeLength[symbol] + LengthExtra[symbol]);
+  }
+  return cost;
+}
+constexpr auto LengthCost = BuildLengthCost();
+
+// Bits of the distance field of a copy of `length` at `distance`.
+constexpr unsigned DistanceCost(unsigned length, unsigned distance, unsigned dictionaryBits) {
+  const unsigned low = length == 2 ? 2 : dictionaryBits;
+  return DistanceCodeLength[(distance - 1) >> low] + low;
+}
+
+// Plain fields least significant bit first into a growing byte vector.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  void Put(std::uint32_t value, unsigned count) {
+    buffer_ |= static_cast<std::uint64_t>(value) << used_;
+    used_ += count;
+    if (used_ >= 32) {
+      for (int i = 0; i < 4; ++i) {
+        out_.push_back(static_cast<std::uint8_t>(buffer_));
+        buffer_ >>= 8;
+      }
+      used_ -= 32;
+    }
+  }
+
+  // The last byte is padded with zero bits.
+  void Flush() {
+    while (used_ > 0) {
+      out_.push_back(static_cast<std::uint8_t>(buffer_));
+      buffer_ >>= 8;
+      used_ = used_ > 8 ? used_ - 8 : 0;
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  std::uint64_t buffer_ = 0;
+  unsigned used_ = 0;
+};
+
+class TokenWriter {
+ public:
+  TokenWriter(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits)
+      : bits_(out), mode_(mode), dictionaryBits_(dictionaryBits) {
+    out.push_back(static_cast<std::uint8_t>(mode));
+    out.push_back(static_cast<std::uint8_t>(dictionaryBits));
+  }
+
+  void Literal(std::uint8_t byte) {
+    if (mode_ == LiteralMode::Binary) {
+      bits_.Put(static_cast<std::uint32_t>(byte) << 1, 9);
+    } else {
+      const StreamCode code = LiteralCodes[byte];
+      bits_.Put(static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
+    }
+  }
+
+  void Copy(unsigned length, unsigned distance) {
+    PutLength(length);
+    const unsigned low = length == 2 ? 2 : dictionaryBits_;
+    const StreamCode code = DistanceCodes[(distance - 1) >> low];
+    bits_.Put(code.bits, code.length);
+    bits_.Put((distance - 1) & ((1u << low) - 1), low);
+  }
+
+  void End() {
+    PutLength(EndLength);
+    bits_.Flush();
+  }
+
+ private:
+  void PutLength(unsigned length) {
+    const unsigned symbol = LengthSymbol(length);
+    const StreamCode code = LengthCodes[symbol];
+    bits_.Put(1u | static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
+    bits_.Put(length - LengthBase[symbol], LengthExtra[symbol]);
+  }
+
+  BitWriter bits_;
+  LiteralMode mode_;
+  unsigned dictionaryBits_;
+};
+
+struct Match {
+  unsigned length;
+  unsigned distance;
+};
+
+// Finds, for each position in order, the nearest earlier string matching each
+// length: a binary tree of the window's strings per hash bucket, newest at the
+// root, so the search from the root meets, for every length, the most recent
+// string sharing that prefix. Nearest is cheapest here, since distance codes
+// only grow with the distance. A separate table holds the last position of
+// every byte pair for copies of length 2.
+class MatchFinder {
+ public:
+  MatchFinder(std::span<const std::uint8_t> input, unsigned window)
+      : data_(input.data()),
+        size_(input.size()),
+        window_(window),
+        cycle_(window + 1),
+        tree_(2 * std::size_t{cycle_}, Empty),
+        pairHead_(std::size_t{1} << 16, Empty) {
+    hashBits_ = 10;
+    while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
+    head_.assign(std::size_t{1} << hashBits_, Empty);
+  }
+
+  // Matches at `pos` of length 3 or more, longest last, each nearer than any
+  // longer one; returns their count. `pairDistance` gets the distance of the
+  // nearest copy of length 2 within reach, or 0.
+  unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
+    Rebase(pos);
+    pairDistance = 0;
+    if (pos + 2 > size_) return 0;
+    const std::uint32_t stored = Stored(pos);
+    const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
+    const std::uint32_t last = pairHead_[pair];
+    pairHead_[pair] = stored;
+    if (stored - last <= ShortCopyMaxDistance) pairDistance = stored - last;
+    if (pos + 3 > size_) return 0;
+    return Descend<true>(pos, matches);
+  }
+
+  // Enters `pos` without reporting matches.
+  void Skip(std::size_t pos) {
+    Rebase(pos);
+    if (pos + 2 > size_) return;
+    pairHead_[data_[pos] | unsigned{data_[pos + 1]} << 8] = Stored(pos);
+    if (pos + 3 > size_) return;
+    Descend<false>(pos, nullptr);
+  }
+
+ private:
+  static constexpr std::uint32_t Empty = 0;
+  static constexpr unsigned MaxSteps = 256;
+  static constexpr unsigned MaxHashBits = 16;
+
+  std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
+
+  // Stored positions are 32 bits: slide them down long before they overflow.
+  void Rebase(std::size_t pos) {
+    if (pos - base_ < (std::size_t{1} << 31)) return;
+    // A whole number of cycles, so that every string keeps its tree slot.
+    const std::uint32_t shift = static_cast<std::uint32_t>(((pos - base_) / cycle_ - 1) * cycle_);
+    auto slide = [shift](std::vector<std::uint32_t>& table) {
+      for (std::uint32_t& v : table) v = v > shift ? v - shift : Empty;
+    };
+    slide(head_);
+    slide(tree_);
+    slide(pairHead_);
+    base_ += shift;
+  }
+
+  // How far `a` and `b` agree, from `length` on, up to `limit`.
+  static unsigned MatchLength(const std::uint8_t* a, const std::uint8_t* b, unsigned length, unsigned limit) {
+    while (length + 8 <= limit) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a + length, 8);
+      std::memcpy(&y, b + length, 8);
+      if (x != y) {
+        const int same = std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : std::countl_zero(x ^ y);
+        return length + static_cast<unsigned>(same) / 8;
+      }
+      length += 8;
+    }
+    while (length < limit && a[length] == b[length]) ++length;
+    return length;
+  }
+
+  template <bool Report>
+  unsigned Descend(std::size_t pos, Match* matches) {
+    const std::uint8_t* cur = data_ + pos;
+    const std::uint32_t stored = Stored(pos);
+    const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
+    const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
+    std::uint32_t& head = head_[key >> (32 - hashBits_)];
+    std::uint32_t node = head;
+    head = stored;
+
+    const std::size_t slot = 2 * (stored % cycle_);
+    std::uint32_t* lessLink = &tree_[slot];         // where the next string below ours goes
+    std::uint32_t* greaterLink = &tree_[slot + 1];  // where the next string above ours goes
+    unsigned lessLength = 0;
+    unsigned greaterLength = 0;
+    unsigned best = 2;
+    unsigned found = 0;
+    for (unsigned steps = MaxSteps; steps > 0; --steps) {
+      const std::uint32_t distance = stored - node;
+      if (distance > window_) break;
+      const std::uint8_t* candidate = cur - distance;
+      std::uint32_t* children = &tree_[2 * (node % cycle_)];
+      unsigned length = std::min(lessLength, greaterLength);
+      length = MatchLength(candidate, cur, length, limit);
+      if (Report && length > best) {
+        best = length;
+        matches[found++] = Match{length, distance};
+      }
+      if (length == limit) {
+        // Same string as far as we look: ours takes its place in the tree.
+        *lessLink = children[0];
+        *greaterLink = children[1];
+        return found;
+      }
+      if (candidate[length] < cur[length]) {
+        *lessLink = node;
+        lessLink = &children[1];
+        lessLength = length;
+        node = *lessLink;
+      } else {
+        *greaterLink = node;
+        greaterLink = &children[0];
+        greaterLength = length;
+        node = *greaterLink;
+      }
+    }
+    *lessLink = Empty;
+    *greaterLink = Empty;
+    return found;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::uint32_t window_;
+  std::uint32_t cycle_;
+  std::size_t base_ = 0;
+  unsigned hashBits_;
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> tree_;
+  std::vector<std::uint32_t> pairHead_;
+};
+
+// One parse of a block: the cheapest way to reach each position from the
+// block's start. A cost is the stream's bits in the high part and the token
+// count in the low 24 bits, so among equally short parses the one with fewer
+// (longer) tokens wins, which the decoder copies faster.
+constexpr unsigned TokenBits = 24;
+constexpr std::size_t BlockSize = std::size_t{1} << 15;  // keeps the token count below 2^24
+constexpr unsigned NiceLength = 160;  // a match this long is taken without weighing the positions it covers
+
+constexpr std::array<std::uint64_t, MaxLength + 1> BuildCopyCost() {
+  std::array<std::uint64_t, MaxLength + 1> cost{};
+  for (unsigned length = MinLength; length <= MaxLength; ++length)
+    cost[length] = std::uint64_t{LengthCost[length]} << TokenBits | 1;
+  return cost;
+}
+constexpr auto CopyCost = BuildCopyCost();
+
+class Parse {
+ public:
+  Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize)
+      : writer_(out, mode, dictionaryBits),
+        cost_(std::min(BlockSize, inputSize) + 1),
+        last_(std::min(BlockSize, inputSize) + 1) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
+      literalCost_[byte] = std::uint64_t{bits} << TokenBits | 1;
+    }
+  }
+
+  void Start() {
+    cost_[0] = 0;
+    std::fill(cost_.begin() + 1, cost_.end(), std::numeric_limits<std::uint64_t>::max());
+  }
+
+  void Literal(std::size_t at, std::uint8_t byte) {
+    const std::uint64_t cost = cost_[at] + literalCost_[byte];
+    if (cost < cost_[at + 1]) {
+      cost_[at + 1] = cost;
+      last_[at + 1] = Token(1, 0);
+    }
+  }
+
+  // Copies of every length in (from, to] at `distance`, each costing its length
+  // field plus `distanceBits`.
+  void Copies(std::size_t at, unsigned from, unsigned to, unsigned distance, unsigned distanceBits) {
+    const std::uint64_t base = cost_[at] + (std::uint64_t{distanceBits} << TokenBits);
+    std::uint64_t* cost = &cost_[at];
+    std::uint32_t* last = &last_[at];
+    const std::uint32_t tag = Token(0, distance);
+    // Branch-free: which lengths win is unpredictable.
+    for (unsigned length = from + 1; length <= to; ++length) {
+      const std::uint64_t candidate = base + CopyCost[length];
+      const bool better = candidate < cost[length];
+      cost[length] = better ? candidate : cost[length];
+      last[length] = better ? tag | length << 16 : last[length];
+    }
+  }
+
+  // Writes the cheapest parse of the block's `count` bytes at `block`.
+  void Emit(const std::uint8_t* block, std::size_t count) {
+    path_.clear();
+    for (std::size_t at = count; at > 0; at -= last_[at] >> 16) path_.push_back(last_[at]);
+    std::size_t pos = 0;
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+      const unsigned length = *it >> 16;
+      if (length == 1) {
+        writer_.Literal(block[pos]);
+      } else {
+        writer_.Copy(length, *it & 0xFFFF);
+      }
+      pos += length;
+    }
+  }
+
+  void End() { writer_.End(); }
+
+ private:
+  // The token that ends at a position: its length (1 for a literal) and distance.
+  static std::uint32_t Token(unsigned length, unsigned distance) { return length << 16 | distance; }
+
+  TokenWriter writer_;
+  std::vector<std::uint64_t> cost_;
+  std::vector<std::uint32_t> last_;
+  std::vector<std::uint32_t> path_;
+  std::array<std::uint64_t, 256> literalCost_{};
+};
+
+// Parses `input` once for each of `parses` (they differ only in literal
+// costs), block by block, sharing the match search.
+void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, std::span<Parse*> parses) {
+  const unsigned window = 1u << (6 + dictionaryBits);
+  MatchFinder finder(input, window);
+  std::array<Match, MaxLength> found{};
+  std::array<Match, 8> classes{};
+  std::array<unsigned, 8> classBits{};
+
+  for (std::size_t start = 0; start < input.size(); start += BlockSize) {
+    const std::size_t count = std::min(BlockSize, input.size() - start);
+    for (Parse* parse : parses) parse->Start();
+    std::size_t skipTo = 0;  // positions inside a long match already taken
+    for (std::size_t at = 0; at < count; ++at) {
+      const std::size_t pos = start + at;
+      if (at < skipTo) {
+        finder.Skip(pos);
+        continue;
+      }
+      unsigned pairDistance = 0;
+      const unsigned n = finder.Find(pos, found.data(), pairDistance);
+      const unsigned reach = static_cast<unsigned>(std::min<std::size_t>(MaxLength, count - at));
+
+      // Keep only the longest match of each distance cost: any shorter length
+      // costs the same from there.
+      unsigned kept = 0;
+      for (unsigned i = 0; i < n; ++i) {
+        const unsigned bits = DistanceCost(3, found[i].distance, dictionaryBits);
+        if (kept > 0 && classBits[kept - 1] == bits) --kept;
+        classes[kept] = found[i];
+        classBits[kept] = bits;
+        ++kept;
+      }
+
+      for (Parse* parse : parses) {
+        parse->Literal(at, input[pos]);
+        if (pairDistance != 0 && reach >= 2)
+          parse->Copies(at, 1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+        unsigned from = 2;
+        for (unsigned i = 0; i < kept && from < reach; ++i) {
+          const unsigned to = std::min(classes[i].length, reach);
+          parse->Copies(at, from, to, classes[i].distance, classBits[i]);
+          from = to;
+        }
+      }
+      if (n > 0) {
+        const unsigned longest = std::min(found[n - 1].length, reach);
+        if (longest >= NiceLength) skipTo = at + longest;
+      }
+    }
+    for (Parse* parse : parses) parse->Emit(input.data() + start, count);
+  }
+  for (Parse* parse : parses) parse->End();
+}
+
+void CheckDictionaryBits(unsigned dictionaryBits) {
+  assert(dictionaryBits >= 4 && dictionaryBits <= 6);
+  (void)dictionaryBits;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
+  CheckDictionaryBits(options.dictionaryBits);
+  std::vector<std::uint8_t> out;
+  out.reserve(input.size() / 2 + 16);
+  Parse parse(out, options.literalMode, options.dictionaryBits, input.size());
+  Parse* parses[] = {&parse};
+  ImplodeInto(input, options.dictionaryBits, parses);
+  return out;
+}
+
+std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
+                                          LiteralMode* chosen) {
+  CheckDictionaryBits(dictionaryBits);
+  std::vector<std::uint8_t> binary;
+  std::vector<std::uint8_t> ascii;
+  binary.reserve(input.size() / 2 + 16);
+  ascii.reserve(input.size() / 2 + 16);
+  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size());
+  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size());
+  Parse* parses[] = {&binaryParse, &asciiParse};
+  ImplodeInto(input, dictionaryBits, parses);
+  const bool useAscii = ascii.size() < binary.size();
+  if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
+  return useAscii ? std::move(ascii) : std::move(binary);
+}
 
 }  // namespace tarn

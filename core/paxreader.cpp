@@ -66,6 +66,8 @@ struct MemberReader::State {
   ByteSource& source;
   CrcTableEntries crcTable;
   std::array<std::uint8_t, ExplodeWorkAreaSize> workArea;
+  // Stored members move in larger blocks: fewer calls to the source and sink.
+  std::vector<std::uint8_t> copyBuffer = std::vector<std::uint8_t>(StoredBlockSize);
   std::uint64_t position = 0;
   std::uint64_t remaining = 0;
   MemberSink* sink = nullptr;
@@ -112,11 +114,10 @@ MemberResult MemberReader::Extract(const DirectoryEntry& entry, MemberSink& sink
   s.position = entry.DataOffset;
   if (entry.IsStored()) {
     s.remaining = entry.UncompressedSize;
-    // The work area doubles as the copy buffer, as in the installer.
     for (;;) {
-      std::size_t got = s.Read(s.workArea.data(), s.workArea.size());
+      std::size_t got = s.Read(s.copyBuffer.data(), s.copyBuffer.size());
       if (got == 0) break;
-      s.Write(s.workArea.data(), got);
+      s.Write(s.copyBuffer.data(), got);
     }
   } else {
     s.remaining = entry.CompressedSize;

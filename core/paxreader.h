@@ -4,8 +4,8 @@
 //
 // Hostile input is expected: every offset and size is checked against the
 // source's size, nothing is read beyond it, and memory stays bounded (the
-// directory holds at most 65,535 entries; member data is streamed through a
-// work area of ExplodeWorkAreaSize bytes and never held whole).
+// directory holds at most 65,535 entries; member data is streamed through
+// the decoder's work area or a copy buffer and never held whole).
 //
 // Problems are reported as values, never by exceptions: a short header or
 // directory in ArchiveDirectory, per-entry problems from CheckEntry, and a
@@ -93,7 +93,11 @@ struct MemberResult {
   }
 };
 
-// Extracts members one after the other with one work area and CRC table.
+// Stored content reaches the sink in blocks of at most this many bytes.
+constexpr std::size_t StoredBlockSize = 65536;
+
+// Extracts members one after the other with one work area, one copy buffer
+// and one CRC table.
 class MemberReader {
  public:
   explicit MemberReader(ByteSource& source);

@@ -2,6 +2,7 @@
 // code, and the hand-off to the installed program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,8 @@ void ParseCommandLine();
 // line by the platform's rules: quotes dropped, "" alone gives no argument.
 std::vector<std::string> ProgramArguments();
 void RunInstalledSetup(const std::string& destination);
+// The command line that RunInstalledSetup starts: the installed diradore.exe
+// with SETUP, the setup folder, the setup's own arguments and, for an
+// Update, a plain /U.
+std::string InstalledSetupCommandLine(const std::string& destination, const std::string& setupDir,
+                                      const std::vector<std::string>& arguments, std::uint8_t kind);

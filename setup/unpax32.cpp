@@ -1,6 +1,251 @@
 #include "unpax32.h"
 
-void ExtractArchive(const std::string&, const std::string&, HWND) {}
-unsigned ReadArchiveBlock(char*, unsigned*, void*) { return 0; }
-void WriteOutputBlock(char*, unsigned*, void*) {}
-void CopyStored(void*, ExtractionContext&) {}
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <cstddef>
+#include <memory>
+
+#include "explode.h"
+#include "names.h"
+#include "pax.h"
+#include "util.h"
+#include "win/handles.h"
+#include "win/process.h"
+#include "win/textfile.h"
+
+namespace {
+
+const char* const MissingArchiveText = "Missing PAX File";
+const char* const DamagedArchiveText = "Damaged PAX File";
+const char* const CrcMismatchText = "CRC MISMATCH ";
+
+// Stored members move through the work area in pieces of its full size.
+constexpr DWORD CopyChunkSize = tarn::ExplodeWorkAreaSize;
+
+struct CrcTableBlock {
+  tarn::CrcTableEntries entries;
+};
+
+// The bar's position for `written` of `total` bytes: the percentage rounded
+// to the nearest integer, at 64 bits so that totals of 2 GiB and more still
+// move the bar; -1 for a zero total. A member that yields more than its
+// entry says stays at the top of the bar's 0..100 range.
+int ProgressPosition(std::int64_t written, std::int64_t total) {
+  if (total == 0) return -1;
+  std::int64_t position = (written * 100 + total / 2) / total;
+  return position > 100 ? 100 : static_cast<int>(position);
+}
+
+ExtractionContext& ContextOf(void* context) { return *static_cast<ExtractionContext*>(context); }
+
+// Positions with the unsigned value: an offset beyond the file simply reads
+// nothing, where a negative signed distance would leave the position where
+// it was and read the wrong bytes.
+void Seek(HANDLE file, std::uint64_t position) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(position);
+  SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+}
+
+// Bytes read at the current position: fewer at the end of the file, 0 on a
+// read error.
+DWORD ReadBytes(HANDLE file, void* buffer, DWORD size) {
+  DWORD done = 0;
+  if (!ReadFile(file, buffer, size, &done, nullptr)) return 0;
+  return done;
+}
+
+bool ReadEntryAt(HANDLE archive, std::uint64_t position, tarn::DirectoryEntry& entry) {
+  std::uint8_t bytes[tarn::DirectoryEntrySize];
+  Seek(archive, position);
+  if (ReadBytes(archive, bytes, sizeof bytes) != sizeof bytes) return false;
+  entry = tarn::ParseDirectoryEntry(bytes);
+  return true;
+}
+
+tarn::ArchiveHeader ReadHeader(HANDLE archive) {
+  std::uint8_t bytes[tarn::ArchiveHeaderSize] = {};  // what a short file lacks counts as 0
+  Seek(archive, 0);
+  DWORD done = 0;
+  while (done < sizeof bytes) {
+    DWORD n = ReadBytes(archive, bytes + done, sizeof bytes - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return tarn::ParseArchiveHeader(bytes);
+}
+
+// The first pass: the progress total, and how many entries the directory
+// holds whole. Reading stops at the first entry that the file cuts short.
+struct DirectoryScan {
+  std::uint32_t wholeEntries = 0;
+  std::int64_t totalSize = 0;
+};
+
+DirectoryScan ScanDirectory(HANDLE archive, const tarn::ArchiveHeader& header) {
+  DirectoryScan scan;
+  tarn::DirectoryEntry entry;
+  std::uint64_t position = header.DirectoryOffset;
+  while (scan.wholeEntries < header.EntryCount && ReadEntryAt(archive, position, entry)) {
+    scan.totalSize += entry.UncompressedSize;
+    ++scan.wholeEntries;
+    position += tarn::DirectoryEntrySize;
+  }
+  return scan;
+}
+
+// Member names and rename-list names alike: a name that is not a plain file
+// could write to a device or outside the destination folder.
+bool IsExtractableName(const tarn::DirectoryEntry& entry) {
+  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name());
+}
+
+bool IsProgramFileName(std::string_view name) {
+  return name.find(".EXE") != std::string_view::npos || name.find(".DLL") != std::string_view::npos;
+}
+
+bool IsExistingFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The member's creation and last-access time; the last-write time keeps the
+// moment of extraction. The DOS stamp goes on as it is, without a local-time
+// to UTC conversion.
+void StampFile(HANDLE file, const tarn::DirectoryEntry& entry) {
+  FILETIME stamp;
+  if (!CoDosDateTimeToFileTime(entry.DosDate, entry.DosTime, &stamp)) return;
+  SetFileTime(file, &stamp, &stamp, nullptr);
+}
+
+void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
+                   ExtractionContext& context) {
+  Seek(context.ArchiveFile, entry.DataOffset);
+  if (!IsExtractableName(entry)) return;
+  const std::string path = folder + std::string(entry.Name());
+
+  // A read-only file of an earlier installation must not stop the creation.
+  SetFileAttributesA(path.c_str(), 0);
+  win::UniqueFile output(
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!output) ShowLastError(nullptr);
+  context.OutputFile = output.get();
+
+  context.Crc = 0;
+  if (entry.CompressedSize != 0) {
+    context.Remaining = entry.CompressedSize;
+    tarn::Explode(ReadArchiveBlock, WriteOutputBlock, workArea, &context);
+  } else {
+    context.Remaining = entry.UncompressedSize;
+    CopyStored(workArea, context);
+  }
+  if (context.Crc != entry.MemberCrc) ShowError(nullptr, CrcMismatchText + Quoted(path));
+
+  // A write that failed took the output file out of the member (see
+  // WriteOutputBlock); the file then keeps what reached it.
+  if (context.OutputFile == INVALID_HANDLE_VALUE) output.reset();
+  if (output) {
+    SetEndOfFile(output.get());
+    StampFile(output.get(), entry);
+    output.reset();
+  }
+  context.OutputFile = INVALID_HANDLE_VALUE;
+  if (IsProgramFileName(entry.Name())) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+// A failed open, read or close of the list, or a failed delete afterwards,
+// is a raised input/output error.
+void ApplyRenameList(const std::string& folder) {
+  const std::string listPath = folder + std::string(tarn::RenameListName);
+  if (!IsExistingFile(listPath)) return;
+  win::TextFile list;
+  list.Open(listPath);
+  while (!list.AtEnd()) {
+    const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
+    const std::string longName = list.ReadLine();
+    if (!tarn::IsPlainFileName(shortName) || !tarn::IsPlainFileName(longName)) continue;
+    // Never replaces: a long name that exists already leaves the short one.
+    MoveFileA((folder + shortName).c_str(), (folder + longName).c_str());
+  }
+  list.Close();
+  if (!DeleteFileA(listPath.c_str())) win::RaiseLastError("I/O error deleting", listPath);
+}
+
+}  // namespace
+
+void ExtractArchive(const std::string& archivePath, const std::string& destination, HWND progressBar) {
+  const std::string folder = WithTrailingSlash(destination);
+  win::UniqueFile archive(
+      CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!archive) FatalError(nullptr, MissingArchiveText);
+
+  {
+    auto crcTable = std::make_unique<CrcTableBlock>();
+    tarn::BuildCrcTable(crcTable->entries);
+    ExtractionContext context;
+    context.ArchiveFile = archive.get();
+    context.CrcTable = &crcTable->entries;
+    context.ProgressBar = progressBar;
+
+    const tarn::ArchiveHeader header = ReadHeader(archive.get());
+    const DirectoryScan scan = ScanDirectory(archive.get(), header);
+    context.TotalSize = scan.totalSize;
+    context.Written = 0;
+
+    // Only a list that comes out of this archive is applied.
+    DeleteFileA((folder + std::string(tarn::RenameListName)).c_str());
+    auto workArea = std::make_unique<std::byte[]>(tarn::ExplodeWorkAreaSize);
+
+    std::uint64_t directoryPosition = header.DirectoryOffset;
+    std::uint32_t index = 0;
+    tarn::DirectoryEntry entry;
+    for (; index < scan.wholeEntries; ++index) {
+      if (!ReadEntryAt(archive.get(), directoryPosition, entry)) break;
+      directoryPosition += tarn::DirectoryEntrySize;
+      ExtractMember(entry, folder, workArea.get(), context);
+    }
+    // The entries that the file cut short are not extracted.
+    if (index < header.EntryCount) ShowError(nullptr, DamagedArchiveText);
+
+    archive.reset();
+  }  // the work area and the CRC table go here, before the rename step
+
+  ApplyRenameList(folder);
+}
+
+unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
+  ExtractionContext& c = ContextOf(context);
+  const std::uint32_t n = *requested < c.Remaining ? *requested : c.Remaining;
+  const DWORD delivered = n == 0 ? 0 : ReadBytes(c.ArchiveFile, buffer, n);
+  c.Crc = tarn::UpdateCrc(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTable);
+  c.Remaining -= delivered;
+  return delivered;
+}
+
+void WriteOutputBlock(char* buffer, unsigned* count, void* context) {
+  ExtractionContext& c = ContextOf(context);
+  if (c.OutputFile != INVALID_HANDLE_VALUE && *count != 0) {
+    DWORD done = 0;
+    BOOL ok = WriteFile(c.OutputFile, buffer, *count, &done, nullptr);
+    if (!ok || done != *count) {
+      // A full disk must not pass silently. A short write that the system
+      // calls a success can only be a full disk.
+      if (ok) SetLastError(ERROR_DISK_FULL);
+      ShowLastError(nullptr);
+      c.OutputFile = INVALID_HANDLE_VALUE;  // the rest of the member goes nowhere
+    }
+  }
+  c.Written += *count;
+  SendMessageA(c.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(c.Written, c.TotalSize)), 0);
+}
+
+void CopyStored(void* workArea, ExtractionContext& context) {
+  char* buffer = static_cast<char*>(workArea);
+  unsigned delivered;
+  do {
+    unsigned n = context.Remaining < CopyChunkSize ? context.Remaining : CopyChunkSize;
+    delivered = ReadArchiveBlock(buffer, &n, &context);
+    WriteOutputBlock(buffer, &delivered, &context);
+  } while (delivered != 0);
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -28,7 +29,7 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
+[[maybe_unused]] void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -162,17 +163,39 @@ const std::vector<unsigned> LengthCodeLengths = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5
 const std::vector<unsigned> LengthBase = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
 const std::vector<unsigned> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
+// Literal code lengths, a row of 16 per first hex digit, as in the format notes.
+const std::vector<unsigned> LiteralCodeLengths = {
+    11, 12, 12, 12, 12, 12, 12, 12, 12,  8,  7, 12, 12,  7, 12, 12,  // 0x00
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  // 0x10
+     4, 10,  8, 12, 10, 12, 10,  8,  7,  7,  8,  9,  7,  6,  7,  8,  // 0x20
+     7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8, 12, 11,  7,  9, 11,  // 0x30
+    12,  6,  7,  6,  6,  5,  7,  8,  8,  6, 11,  9,  6,  7,  6,  6,  // 0x40
+     7, 11,  6,  6,  6,  7,  9,  8,  9,  9, 11,  8, 11,  9, 12,  8,  // 0x50
+    12,  5,  6,  6,  6,  5,  6,  6,  6,  5, 11,  7,  5,  6,  5,  5,  // 0x60
+     6, 10,  5,  5,  5,  5,  8,  7,  8,  8, 10, 11, 11, 12, 12, 12,  // 0x70
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x80
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x90
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xA0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xB0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xC0
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xD0
+    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  // 0xE0
+    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xF0
+};
+
 std::vector<unsigned> DistanceCodeLengths() {
   std::vector<unsigned> lengths(64);
   for (unsigned h = 0; h < 64; ++h) lengths[h] = h == 0 ? 2 : h <= 2 ? 4 : h <= 6 ? 5 : h <= 21 ? 6 : h <= 47 ? 7 : 8;
   return lengths;
 }
 
-// Writes a mode-0 stream token by token.
+// Writes a stream token by token.
 class StreamWriter {
  public:
   explicit StreamWriter(unsigned dictionaryBits, std::uint8_t literalMode = 0)
-      : bytes_{literalMode, static_cast<std::uint8_t>(dictionaryBits)}, k_(dictionaryBits) {}
+      : bytes_{literalMode, static_cast<std::uint8_t>(dictionaryBits)},
+        k_(dictionaryBits),
+        codedLiterals_(literalMode == 1) {}
 
   // n plain bits, least significant first.
   StreamWriter& Plain(unsigned value, unsigned n) {
@@ -184,7 +207,11 @@ class StreamWriter {
     for (unsigned i = n; i-- > 0;) Bit(~(code >> i) & 1);
     return *this;
   }
-  StreamWriter& Literal(std::uint8_t byte) { return Plain(0, 1).Plain(byte, 8); }
+  StreamWriter& Literal(std::uint8_t byte) {
+    static const std::vector<unsigned> literalCodes = CanonicalCodes(LiteralCodeLengths);
+    Plain(0, 1);
+    return codedLiterals_ ? Code(literalCodes[byte], LiteralCodeLengths[byte]) : Plain(byte, 8);
+  }
   StreamWriter& Literals(const std::string& text) {
     for (char ch : text) Literal(static_cast<std::uint8_t>(ch));
     return *this;
@@ -203,6 +230,8 @@ class StreamWriter {
     return Code(distanceCodes[d >> low], distanceLengths[d >> low]).Plain(d & ((1u << low) - 1), low);
   }
   StreamWriter& End() { return Copy(519, 0); }
+  // Bits written so far, header included.
+  std::size_t BitCount() const { return bytes_.size() * 8 + used_; }
   // The bytes so far, the last one padded with zero bits.
   Bytes Finish() const {
     Bytes out = bytes_;
@@ -221,6 +250,7 @@ class StreamWriter {
   }
   Bytes bytes_;
   unsigned k_;
+  bool codedLiterals_;
   std::uint8_t partial_ = 0;
   unsigned used_ = 0;
 };
@@ -435,6 +465,45 @@ TEST(Explode, TruncatedAtEveryOffset) {
   }
 }
 
+TEST(Explode, CutStreamGivesEveryWholeToken) {
+  // Random tokens in both literal modes; the writer notes where each token
+  // ends, so for every cut the output must be exactly the whole tokens.
+  std::mt19937 random(99);
+  for (std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
+    StreamWriter writer(5, mode);
+    Bytes expected;
+    std::vector<std::pair<std::size_t, std::size_t>> ends;  // bit where a token ends, output so far
+    const std::string text = "the quick brown fox jumps over the lazy dog, THEN {0x80 \xFF} AGAIN";
+    while (expected.size() < 3000) {
+      if (expected.size() < 4 || random() % 3 != 0) {
+        const auto byte = random() % 5 == 0 ? static_cast<std::uint8_t>(random())
+                                            : static_cast<std::uint8_t>(text[random() % text.size()]);
+        writer.Literal(byte);
+        expected.push_back(byte);
+      } else {
+        const auto distance = static_cast<unsigned>(1 + random() % std::min<std::size_t>(expected.size(), 256));
+        const auto length = static_cast<unsigned>(2 + random() % (random() % 4 == 0 ? 517 : 12));
+        writer.Copy(length, distance);
+        for (unsigned i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+      }
+      ends.emplace_back(writer.BitCount(), expected.size());
+    }
+    const Bytes stream = writer.End().Finish();
+    for (std::size_t cut = 5; cut < stream.size(); ++cut) {
+      std::size_t whole = 0;
+      for (const auto& [end, produced] : ends)
+        if (end <= cut * 8) whole = produced;
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", cut at " + std::to_string(cut));
+      const Outcome run = Decode(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)),
+                                 {cut % 2 ? 2048u : 3u});
+      ExpectContractKept(run);
+      EXPECT_EQ(run.status, ExplodeStatus::InputEnded);
+      ASSERT_EQ(run.output.size(), whole);
+      ASSERT_TRUE(std::equal(run.output.begin(), run.output.end(), expected.begin()));
+    }
+  }
+}
+
 TEST(Explode, TrailingBytesAfterTheEndMarkAreIgnored) {
   Bytes stream = StreamWriter(4).Literals("tail").End().Finish();
   stream.insert(stream.end(), 5000, 0xEE);
@@ -443,6 +512,38 @@ TEST(Explode, TrailingBytesAfterTheEndMarkAreIgnored) {
   EXPECT_EQ(run.status, ExplodeStatus::Ok);
   EXPECT_EQ(run.output, ToBytes("tail"));
   EXPECT_EQ(run.reads, 1u);
+}
+
+TEST(Explode, ACountAboveTheRequestCountsAsTheRequest) {
+  // The step fills the whole request with a stream that needs more than
+  // 2,048 bytes, then claims far more: the decoder takes 2,048 and asks again.
+  struct Claim {
+    Bytes stream;
+    std::size_t position = 0;
+    Bytes output;
+  };
+  StreamWriter writer(4);
+  Bytes expected;
+  for (int i = 0; i < 2000; ++i) {
+    writer.Literal(static_cast<std::uint8_t>(i * 7));
+    expected.push_back(static_cast<std::uint8_t>(i * 7));
+  }
+  Claim claim{writer.End().Finish(), 0, {}};
+  ASSERT_GT(claim.stream.size(), 2048u);
+  auto read = [](char* buffer, unsigned* size, void* context) -> unsigned {
+    auto& c = *static_cast<Claim*>(context);
+    const std::size_t n = std::min<std::size_t>(*size, c.stream.size() - c.position);
+    std::copy_n(c.stream.data() + c.position, n, buffer);
+    c.position += n;
+    return n == 0 ? 0u : 100000u;
+  };
+  auto write = [](char* buffer, unsigned* size, void* context) {
+    auto& c = *static_cast<Claim*>(context);
+    c.output.insert(c.output.end(), buffer, buffer + *size);
+  };
+  auto workArea = std::make_unique<std::uint8_t[]>(tarn::ExplodeWorkAreaSize);
+  EXPECT_EQ(tarn::Explode(read, write, workArea.get(), &claim), ExplodeStatus::Ok);
+  EXPECT_TRUE(claim.output == expected);
 }
 
 // ---- Output blocks ----

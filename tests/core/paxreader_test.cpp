@@ -77,15 +77,23 @@ TEST(PaxReader, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(dir.entries[2].MemberCrc, 0xE181u);
 }
 
-TEST(PaxReader, StoredDataIsCopiedInWorkAreaSizedBlocks) {
+TEST(PaxReader, StoredDataIsCopiedInBoundedBlocks) {
   tarn::PaxWriter w;
-  w.AddStored("BIG.BIN", Pattern(30000), Stamp);
+  w.AddStored("BIG.BIN", Pattern(200000), Stamp);
   Bytes archive = w.Finish();
   tarn::MemorySource source(archive.data(), archive.size());
   tarn::MemberReader reader(source);
-  Collect sink;
+  class Blocks : public tarn::MemberSink {
+   public:
+    bool Write(const std::uint8_t*, std::size_t count) override {
+      sizes.push_back(count);
+      return true;
+    }
+    std::vector<std::size_t> sizes;
+  } sink;
   reader.Extract(tarn::ReadArchiveDirectory(source).entries.at(0), sink);
-  EXPECT_EQ(sink.writes, 3);  // 12,596 + 12,596 + 4,808; empty blocks are not handed on
+  // Full blocks, then the rest; no empty block is handed on.
+  EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{65536, 65536, 65536, 3392}));
 }
 
 TEST(PaxReader, EntryCountZeroIgnoresTheDirectoryOffset) {

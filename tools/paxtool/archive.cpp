@@ -61,6 +61,14 @@ std::vector<tarn::RenamePair> ParseRenameList(const std::string& text) {
   return pairs;
 }
 
+std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count) {
+  StringTextSource source(text);
+  tarn::LineReader reader(source);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
 RenameList ReadRenameList(OpenArchive& archive) {
   RenameList list;
   const tarn::DirectoryEntry* found = nullptr;

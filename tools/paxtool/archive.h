@@ -33,6 +33,8 @@ struct RenameList {
 // Reads the rename list from the last member that bears its name.
 RenameList ReadRenameList(OpenArchive& archive);
 std::vector<tarn::RenamePair> ParseRenameList(const std::string& text);
+// The first `count` lines of a text under the installer's line rules.
+std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count);
 
 // Faults of the pairs: names not plain, short names matching no member,
 // a short or long name given twice.
@@ -41,6 +43,9 @@ std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::Ar
 }  // namespace paxtool
 
 namespace paxtool {
+// Every fault of an archive, "MEMBER: cause" or a cause alone: its
+// structure, each member's name, CRC, stream and size, and the rename list.
+std::vector<std::string> ArchiveFaults(OpenArchive& archive);
 // Why a member is not sound, from what its extraction found.
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);
 }  // namespace paxtool

@@ -25,6 +25,21 @@ int List(const std::filesystem::path& archive);
 int Test(const std::filesystem::path& archive);
 int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
 
+// A distribution folder: the release setup.exe, VERSION.DAT and the
+// archive named by the year, optionally with setup.exe signed.
+struct DistOptions {
+  std::filesystem::path product;  // flat folder of the product's files
+  std::filesystem::path output;   // the distribution folder (new or empty)
+  std::filesystem::path setup = "build/win32/setup/setup.exe";
+  std::string year, major, minor;
+  bool store = false;
+  unsigned dictionaryBits = 6;
+  std::optional<std::int64_t> sourceDateEpoch;
+  std::filesystem::path certificate, key;  // both or neither
+};
+int Dist(const DistOptions& options);
+int Verify(const std::filesystem::path& folder);
+
 // Raw imploded streams; "-" stands for stdin or stdout.
 struct ImplodeFilterOptions {
   std::string input = "-", output = "-";

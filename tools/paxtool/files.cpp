@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,18 +24,39 @@ std::string PathText(const fs::path& path) { return path.string(); }
 FileSource::FileSource(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw ToolError(PathText(path), "is a folder, not an archive");
+#ifdef _WIN32
   in_.open(path, std::ios::binary);
   if (!in_) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#else
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+#endif
   size_ = fs::file_size(path, ec);
   if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());
 }
 
+FileSource::~FileSource() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
 std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   if (offset >= size_ || count == 0) return 0;
+#ifdef _WIN32
   in_.clear();
   in_.seekg(static_cast<std::streamoff>(offset));
   in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
   std::size_t got = static_cast<std::size_t>(in_.gcount());
+#else
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::pread(fd_, buffer + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#endif
   if (got < count && offset + got < size_) failed_ = true;
   return got;
 }
@@ -105,8 +127,18 @@ RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to) {
     if (!fs::equivalent(from, to, ec) || ec) return RenameOutcome::TargetExists;
   }
 #ifdef _WIN32
-  fs::rename(from, to, ec);
-  return ec ? RenameOutcome::Failed : RenameOutcome::Done;
+  // MoveFileW never replaces a file. A change of case alone goes through a
+  // temporary name: the standard library's rename skips a move onto "the
+  // same file", and so does Wine's MoveFileW.
+  if (fs::exists(target)) {
+    fs::path temporary = from;
+    temporary += L".paxtool-rename";
+    if (!MoveFileW(from.c_str(), temporary.c_str())) return RenameOutcome::Failed;
+    if (MoveFileW(temporary.c_str(), to.c_str())) return RenameOutcome::Done;
+    MoveFileW(temporary.c_str(), from.c_str());
+    return RenameOutcome::Failed;
+  }
+  return MoveFileW(from.c_str(), to.c_str()) ? RenameOutcome::Done : RenameOutcome::Failed;
 #else
   // A hard link fails when the target exists, so a file appearing between
   // the check and the move is never replaced.

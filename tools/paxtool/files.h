@@ -24,12 +24,19 @@ std::string PathText(const fs::path& path);
 class FileSource final : public tarn::ByteSource {
  public:
   explicit FileSource(const fs::path& path);  // throws ToolError
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override;
   bool ReadFailed() const { return failed_; }
 
  private:
+#ifdef _WIN32
   std::ifstream in_;
+#else
+  int fd_ = -1;  // read with pread: no seek per block
+#endif
   std::uint64_t size_ = 0;
   bool failed_ = false;
 };

@@ -51,6 +51,7 @@ std::string Stamp(const tarn::DirectoryEntry& e) {
 
 std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index) {
   if (!e.HasValidNameLength()) return "entry " + std::to_string(index + 1);
+  if (e.Name().empty()) return "entry " + std::to_string(index + 1) + " (empty name)";
   return Printable(e.Name());
 }
 
@@ -110,19 +111,14 @@ int List(const fs::path& path) {
   return status;
 }
 
-int Test(const fs::path& path) {
-  OpenArchive archive(path);
+std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
   const tarn::ArchiveDirectory& dir = archive.directory;
-  std::size_t faults = 0;
-  auto fault = [&](const std::string& where, const std::string& cause) {
-    Report(PathText(path), where.empty() ? cause : where + ": " + cause);
-    ++faults;
-  };
-  for (const std::string& f : DirectoryFaults(dir)) fault("", f);
+  std::vector<std::string> faults = DirectoryFaults(dir);
+  auto fault = [&](const std::string& where, const std::string& cause) { faults.push_back(where + ": " + cause); };
 
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
-  Progress progress("paxtool: testing " + PathText(path.filename()), total);
+  Progress progress("paxtool: testing " + PathText(archive.path.filename()), total);
   ProgressSink sink(progress);
   tarn::MemberReader reader(archive.source);
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
@@ -136,14 +132,21 @@ int Test(const fs::path& path) {
     for (const std::string& f : MemberFaults(e, result)) fault(label, f);
   }
   RenameList renames = ReadRenameList(archive);
-  for (const std::string& f : RenameListFaults(renames, dir)) fault("", f);
-  if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
+  for (const std::string& f : RenameListFaults(renames, dir)) faults.push_back(f);
+  if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
+  return faults;
+}
 
-  if (faults == 0) {
-    std::printf("%s: OK, %zu member%s\n", PathText(path).c_str(), dir.entries.size(), dir.entries.size() == 1 ? "" : "s");
+int Test(const fs::path& path) {
+  OpenArchive archive(path);
+  std::vector<std::string> faults = ArchiveFaults(archive);
+  for (const std::string& f : faults) Report(PathText(path), f);
+  std::size_t members = archive.directory.entries.size();
+  if (faults.empty()) {
+    std::printf("%s: OK, %zu member%s\n", PathText(path).c_str(), members, members == 1 ? "" : "s");
     return ExitOk;
   }
-  std::printf("%s: %zu fault%s\n", PathText(path).c_str(), faults, faults == 1 ? "" : "s");
+  std::printf("%s: %zu fault%s\n", PathText(path).c_str(), faults.size(), faults.size() == 1 ? "" : "s");
   return ExitFaults;
 }
 

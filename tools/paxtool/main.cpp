@@ -75,6 +75,31 @@ int main(int argc, char** argv) {
   cmdExplode->add_option("input", explodeInput, "Input file, - for stdin");
   cmdExplode->add_option("output", explodeOutput, "Output file, - for stdout");
 
+  paxtool::DistOptions dist;
+  std::string distProduct, distOutput, distSetup = dist.setup.string(), distVersion, distCert, distKey;
+  unsigned distDictionary = 4096;
+  CLI::App* cmdDist = app.add_subcommand(
+      "dist", "Lay out a distribution folder: setup.exe, VERSION.DAT and the archive named by the year\n"
+              "(YYone.pax) of the product's files; reproducible with SOURCE_DATE_EPOCH");
+  cmdDist->add_option("product", distProduct, "Flat folder of the product's files (with diradore.exe)")->required();
+  cmdDist->add_option("-o,--output", distOutput, "The distribution folder (new or empty)")->required();
+  cmdDist->add_option("--year", dist.year, "Program year, four digits")->required();
+  cmdDist->add_option("--version", distVersion, "Version as MAJOR.MINOR, as 3.12")->required();
+  cmdDist->add_option("--setup", distSetup, "The release setup.exe to copy")->capture_default_str();
+  cmdDist->add_flag("--store", dist.store, "Store every member, implode none");
+  cmdDist->add_option("--dictionary", distDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
+      ->check(dictionaries);
+  auto* certOption = cmdDist->add_option("--cert", distCert, "Sign setup.exe with this certificate (PEM), with osslsigncode");
+  auto* keyOption = cmdDist->add_option("--key", distKey, "The certificate's private key (PEM)");
+  certOption->needs(keyOption);
+  keyOption->needs(certOption);
+
+  std::string verifyFolder;
+  CLI::App* cmdVerify = app.add_subcommand(
+      "verify", "Check a distribution folder: VERSION.DAT, the archive named by its year and every member,\n"
+                "names, the rename list, diradore.exe in the archive, setup.exe a 32-bit Windows program");
+  cmdVerify->add_option("folder", verifyFolder, "The distribution folder")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -100,6 +125,21 @@ int main(int argc, char** argv) {
       return paxtool::ImplodeFilter(implode);
     }
     if (*cmdExplode) return paxtool::ExplodeFilter(explodeInput, explodeOutput);
+    if (*cmdDist) {
+      std::size_t dot = distVersion.find('.');
+      if (dot == std::string::npos) throw paxtool::ToolError("--version", "give it as MAJOR.MINOR, as 3.12");
+      dist.major = distVersion.substr(0, dot);
+      dist.minor = distVersion.substr(dot + 1);
+      dist.product = distProduct;
+      dist.output = distOutput;
+      dist.setup = distSetup;
+      dist.certificate = distCert;
+      dist.key = distKey;
+      dist.dictionaryBits = DictionaryBits(distDictionary);
+      dist.sourceDateEpoch = SourceDateEpoch();
+      return paxtool::Dist(dist);
+    }
+    if (*cmdVerify) return paxtool::Verify(verifyFolder);
   } catch (const paxtool::ToolError& e) {
     paxtool::Report(e.file(), e.what());
     return paxtool::ExitFailure;

@@ -1,0 +1,702 @@
+// Proves ExtractArchive on archives made here with the core's writer: every
+// member kind comes out whole, the progress positions, damaged, truncated and
+// short archives, unsafe names, the rename list, file times and attributes,
+// and the failures that are reported or raised.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "crc.h"
+#include "extraction_support.h"
+#include "pax.h"
+#include "paxwriter.h"
+#include "unpax32.h"
+#include "win/handles.h"
+#include "win/process.h"
+
+namespace {
+
+using namespace extraction_test;
+
+std::uint32_t CrcOf(std::span<const std::uint8_t> bytes) {
+  tarn::CrcTableEntries table;
+  tarn::BuildCrcTable(table);
+  return tarn::UpdateCrc(0, bytes.data(), bytes.size(), table);
+}
+
+// A stored member whose entry is written as given: name (any length byte),
+// data and CRC.
+void AddRawStored(tarn::PaxWriter& writer, std::string_view name, const Bytes& data, std::uint32_t crc,
+                  std::size_t nameLength) {
+  tarn::DirectoryEntry entry;
+  tarn::SetMemberName(entry, name);
+  entry.nameLength = static_cast<std::uint8_t>(nameLength);
+  entry.DosDate = SampleStamp.date;
+  entry.DosTime = SampleStamp.time;
+  entry.UncompressedSize = static_cast<std::uint32_t>(data.size());
+  entry.MemberCrc = crc;
+  writer.AddRaw(entry, data);
+}
+
+struct Member {
+  std::string name;
+  Bytes content;
+  bool imploded = false;
+  tarn::ImplodeOptions options{};
+};
+
+Member Stored(std::string name, Bytes content) { return {std::move(name), std::move(content), false, {}}; }
+Member Imploded(std::string name, Bytes content, tarn::LiteralMode mode = tarn::LiteralMode::Ascii,
+                unsigned dictionaryBits = 6) {
+  return {std::move(name), std::move(content), true, {mode, dictionaryBits}};
+}
+
+void Add(tarn::PaxWriter& writer, const Member& m) {
+  if (m.imploded)
+    writer.AddImploded(m.name, m.content, SampleStamp, m.options);
+  else
+    writer.AddStored(m.name, m.content, SampleStamp);
+}
+
+Bytes ArchiveOf(const std::vector<Member>& members) {
+  tarn::PaxWriter writer;
+  for (const Member& m : members) Add(writer, m);
+  return writer.Finish();
+}
+
+// Output blocks a member takes: stored members move in pieces of the work
+// area's size plus the final empty one; the decoder writes 4,096-byte blocks
+// and a final block with the rest, possibly empty.
+// An empty content's stream is 4 bytes, which gives no write at all.
+std::size_t BlocksOf(const Member& m) {
+  if (m.imploded) return m.content.empty() ? 0 : m.content.size() / 4096 + 1;
+  return (m.content.size() + 12595) / 12596 + 1;
+}
+
+class Extraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    destination = temp / "dest";
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+  }
+
+  void Extract(const Bytes& archive) {
+    WriteFileBytes(archivePath, archive);
+    ExtractArchive(archivePath, destination, recorder.Window());
+  }
+  std::string In(std::string_view name) const { return destination + "\\" + std::string(name); }
+
+  // A fresh destination for the next case of a table.
+  void NewDestination(const std::string& name) {
+    destination = temp / name;
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+    boxes.Clear();
+    recorder.Clear();
+  }
+
+  TempFolder temp;
+  std::string archivePath = temp / "TEST.PAX";
+  std::string destination;
+  ScriptedBoxes boxes;
+  PositionRecorder recorder;
+};
+
+TEST_F(Extraction, MembersOfEveryKindComeOutWhole) {
+  struct Case {
+    std::string label;
+    std::vector<Member> members;
+  };
+  std::vector<Case> cases = {
+      {"stored", {Stored("README.TXT", ProseText(5000)), Stored("DATA.BIN", Noise(9000, 1))}},
+      {"mixed and empty",
+       {Stored("A.TXT", ProseText(100)), Imploded("B.TXT", ProseText(9000)), Stored("EMPTY.DAT", {}),
+        Imploded("EMPTYZ.DAT", {}), Stored("C.BIN", Noise(12596, 2))}},
+  };
+  for (auto mode : {tarn::LiteralMode::Binary, tarn::LiteralMode::Ascii}) {
+    for (unsigned bits : {4u, 5u, 6u}) {
+      std::string label = std::string(mode == tarn::LiteralMode::Binary ? "binary" : "ascii") + " literals, " +
+                          std::to_string(64u << bits) + "-byte dictionary";
+      cases.push_back({label,
+                       {Imploded("TEXT.TXT", ProseText(20000), mode, bits),
+                        Imploded("NOISE.BIN", Noise(5000, bits), mode, bits),
+                        Imploded("BLOCK.TXT", ProseText(8192), mode, bits)}});
+    }
+  }
+
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    Extract(ArchiveOf(c.members));
+
+    std::vector<std::string> names;
+    std::size_t blocks = 0;
+    for (const Member& m : c.members) {
+      names.push_back(m.name);
+      blocks += BlocksOf(m);
+      EXPECT_TRUE(SameBytes(ReadFileBytes(In(m.name)), m.content)) << m.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Listing(destination), names);
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    // One position per output block, moving up to exactly 100.
+    const std::vector<int>& positions = recorder.Positions();
+    EXPECT_EQ(positions.size(), blocks);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 100);
+  }
+}
+
+// The shared golden streams, made by an outside encoder, as members.
+Bytes SharedFile(const std::string& relative) {
+  std::string path = TARN_SHARED_DIR "/" + relative;
+  if (path[0] == '/') path = "Z:" + path;  // Wine's drive for the Unix root
+  return ReadFileBytes(path);
+}
+
+TEST_F(Extraction, GoldenStreamsComeOutAsTheirOriginals) {
+  const char* const originals[][2] = {
+      {"text_100k.txt", "TEXT.TXT"}, {"random_4k.bin", "RANDOM.BIN"},
+      {"zeros_64k.bin", "ZEROS.BIN"}, {"empty.bin", "EMPTY.BIN"}};
+  int n = 0;
+  for (const char* mode : {"lm0", "lm1"}) {
+    for (const char* dictionary : {"ds4", "ds5", "ds6"}) {
+      SCOPED_TRACE(std::string(mode) + "." + dictionary);
+      NewDestination("case" + std::to_string(++n));
+      tarn::PaxWriter writer;
+      std::size_t blocks = 0;
+      for (const auto& [original, name] : originals) {
+        const Bytes content = SharedFile(std::string("vectors/orig/") + original);
+        const Bytes stream =
+            SharedFile(std::string("vectors/imploded/") + original + "." + mode + "." + dictionary + ".imp");
+        writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, SampleStamp);
+        blocks += BlocksOf(Imploded(name, content));
+      }
+      Extract(writer.Finish());
+
+      for (const auto& [original, name] : originals)
+        EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), SharedFile(std::string("vectors/orig/") + original)))
+            << name;
+      EXPECT_TRUE(boxes.Shown().empty());
+      EXPECT_EQ(recorder.Positions().size(), blocks);
+      EXPECT_EQ(recorder.Positions().back(), 100);
+    }
+  }
+}
+
+TEST_F(Extraction, EmptyArchiveExtractsNothingAndDropsAStaleRenameList) {
+  Bytes farDirectory(tarn::ArchiveHeaderSize);
+  tarn::SerializeArchiveHeader({0, 0xFFFFFFF0u}, farDirectory.data());
+  struct Case {
+    const char* label;
+    Bytes archive;
+  } cases[] = {
+      {"no members", tarn::PaxWriter().Finish()},
+      {"no members, directory offset beyond the file", farDirectory},
+      {"empty file", {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    WriteFileText(In("A.TXT"), "earlier");
+    WriteFileText(In("LONGNAME.$$$"), "A.TXT\r\nAlpha.txt\r\n");
+
+    Extract(c.archive);
+
+    EXPECT_EQ(Listing(destination), std::vector<std::string>{"A.TXT"});
+    EXPECT_TRUE(recorder.Positions().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+}
+
+TEST_F(Extraction, AllEmptyMembersSendPositionMinusOne) {
+  Extract(ArchiveOf({Stored("E1.TXT", {}), Imploded("E2.TXT", {}), Stored("E3.TXT", {})}));
+
+  // One empty piece for each stored member; the imploded one writes nothing.
+  EXPECT_EQ(recorder.Positions(), (std::vector<int>{-1, -1}));
+  for (const char* name : {"E1.TXT", "E2.TXT", "E3.TXT"}) EXPECT_TRUE(ReadFileBytes(In(name)).empty()) << name;
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(Extraction, StoredMembersMoveInPiecesOfTheWorkAreaSize) {
+  struct Case {
+    std::size_t size;
+    std::vector<int> positions;
+  } cases[] = {
+      {12596, {100, 100}},           // one full piece, then the empty one
+      {12597, {100, 100, 100}},      // one byte more takes a second piece
+      {30000, {42, 84, 100, 100}},   // 12,596, 12,596, 4,808, then empty
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    NewDestination("case" + std::to_string(++n));
+    Bytes content = Noise(c.size, 7);
+    Extract(ArchiveOf({Stored("BIG.BIN", content)}));
+    EXPECT_EQ(recorder.Positions(), c.positions);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("BIG.BIN")), content));
+  }
+}
+
+TEST_F(Extraction, PositionIsRoundedPercentageAt64Bits) {
+  struct Case {
+    std::int64_t written, total;
+    unsigned count;
+    int position;
+  } cases[] = {
+      {0, 0, 0, -1},
+      {0, 0, 4096, -1},
+      {0, 200, 1, 1},  // one half rounds up
+      {0, 201, 1, 0},
+      {2'900'000'000, 3'000'000'000, 4096, 97},
+      {0x7FFFFFFF, 0x100000000, 1, 50},
+      {4'000'000'000'000, 8'000'000'000'000, 0, 50},
+      {300, 200, 0, 100},  // more output than the entries announced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.written << " + " << c.count << " of " << c.total);
+    recorder.Clear();
+    ExtractionContext context;
+    context.ProgressBar = recorder.Window();
+    context.TotalSize = c.total;
+    context.Written = c.written;
+    char block[4096] = {};
+    unsigned count = c.count;
+    WriteOutputBlock(block, &count, &context);
+    EXPECT_EQ(context.Written, c.written + c.count);
+    EXPECT_EQ(recorder.Positions(), std::vector<int>{c.position});
+  }
+}
+
+TEST_F(Extraction, ReadStepNeverPassesTheMembersEndAndFoldsTheCrc) {
+  const Bytes bytes = AsBytes("abcdefghij");
+  WriteFileBytes(archivePath, bytes);
+  win::UniqueFile archive(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+  ASSERT_TRUE(archive);
+  tarn::CrcTableEntries table;
+  tarn::BuildCrcTable(table);
+  ExtractionContext context;
+  context.ArchiveFile = archive.get();
+  context.CrcTable = &table;
+  context.Remaining = 7;
+
+  char buffer[2048];
+  unsigned requested = 3;
+  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 3u);
+  requested = 2048;
+  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "defg");
+  EXPECT_EQ(context.Remaining, 0u);
+  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 0u);
+  EXPECT_EQ(context.Crc, CrcOf(std::span(bytes).first(7)));
+}
+
+TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
+  const Bytes text = ProseText(20000);
+  Bytes flipped = text;
+  flipped[1000] ^= 0x20;
+
+  // An imploded member with one byte of its stream changed.
+  tarn::PaxWriter implodedWriter;
+  implodedWriter.AddImploded("BAD.TXT", text, SampleStamp, {tarn::LiteralMode::Ascii, 6});
+  implodedWriter.AddStored("NEXT.TXT", AsBytes("next"), SampleStamp);
+  Bytes damagedStream = implodedWriter.Finish();
+  damagedStream[EntryOf(damagedStream, 0).DataOffset + 40] ^= 0x55;
+
+  tarn::PaxWriter storedWriter;
+  AddRawStored(storedWriter, "BAD.TXT", flipped, CrcOf(text), 7);
+  storedWriter.AddStored("NEXT.TXT", AsBytes("next"), SampleStamp);
+
+  tarn::PaxWriter upperBitsWriter;  // the data is intact, the CRC field is not 16-bit
+  AddRawStored(upperBitsWriter, "BAD.TXT", text, CrcOf(text) | 0x10000u, 7);
+  upperBitsWriter.AddStored("NEXT.TXT", AsBytes("next"), SampleStamp);
+
+  struct Case {
+    const char* label;
+    Bytes archive;
+    const Bytes* written;  // what BAD.TXT keeps, or nullptr when not checked
+  } cases[] = {
+      {"stored member with a changed byte", storedWriter.Finish(), &flipped},
+      {"imploded member with a changed byte", damagedStream, nullptr},
+      {"CRC with upper bits set", upperBitsWriter.Finish(), &text},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    WriteFileBytes(archivePath, c.archive);
+    // Given with a trailing backslash: the message still has one.
+    ExtractArchive(archivePath, destination + "\\", recorder.Window());
+
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const ShownBox& box = boxes.Shown()[0];
+    EXPECT_EQ(box.text, "CRC MISMATCH \"" + In("BAD.TXT") + "\"");
+    EXPECT_EQ(box.caption, ErrorCaption);
+    EXPECT_EQ(box.flags, ErrorFlags);
+    EXPECT_EQ(box.owner, nullptr);
+    if (c.written) EXPECT_TRUE(SameBytes(ReadFileBytes(In("BAD.TXT")), *c.written));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("NEXT.TXT")), AsBytes("next")));
+  }
+}
+
+TEST_F(Extraction, TruncatedArchiveGivesShortFilesAndCrcMessages) {
+  const Bytes one = ProseText(5000), two = Noise(20000, 3);
+  const Bytes stored = DirectoryFirst(ArchiveOf({Stored("ONE.TXT", one), Stored("TWO.BIN", two)}));
+  const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", two)}));
+  const std::size_t twoStart = EntryOf(stored, 1).DataOffset;
+  const std::size_t implodedOneEnd = EntryOf(imploded, 1).DataOffset;
+
+  struct Case {
+    const char* label;
+    Bytes archive;
+    std::size_t cut;
+    std::vector<std::string> damaged;
+    std::size_t twoSize;
+  } cases[] = {
+      {"cut inside the last stored member", stored, twoStart + 7000, {"TWO.BIN"}, 7000},
+      {"cut inside the first stored member", stored, twoStart - 100, {"ONE.TXT", "TWO.BIN"}, 0},
+      {"cut inside an imploded stream", imploded, implodedOneEnd - 20, {"ONE.TXT", "TWO.BIN"}, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    Extract(Bytes(c.archive.begin(), c.archive.begin() + static_cast<std::ptrdiff_t>(c.cut)));
+
+    std::vector<std::string> texts;
+    for (const ShownBox& box : boxes.Shown()) texts.push_back(box.text);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.damaged) expected.push_back("CRC MISMATCH \"" + In(name) + "\"");
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(ReadFileBytes(In("TWO.BIN")).size(), c.twoSize);
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\ONE.TXT"), one));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\TWO.BIN"), Bytes(two.begin(), two.begin() + 7000)));
+}
+
+TEST_F(Extraction, ShortDirectoryExtractsTheWholeEntriesAndReportsOnce) {
+  const Bytes whole = ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("TWO.TXT", AsBytes("two")),
+                                 Stored("THREE.TXT", AsBytes("three"))});
+  Bytes cutInLastEntry(whole.begin(), whole.end() - 10);
+  Bytes countTooHigh = whole;
+  countTooHigh[4] = 5;
+  Bytes farDirectory = whole;
+  tarn::SerializeArchiveHeader({4, 0x7FFFFF00u}, farDirectory.data());
+  const Bytes shortHeader = {'P', 'A', 'X', 0, 2, 0};  // two entries, directory at 0 (missing bytes)
+
+  struct Case {
+    const char* label;
+    Bytes archive;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"last entry cut short", cutInLastEntry, {"ONE.TXT", "TWO.TXT"}},
+      {"more entries counted than present", countTooHigh, {"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
+      {"directory beyond the file", farDirectory, {}},
+      {"header cut short", shortHeader, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    Extract(c.archive);
+
+    EXPECT_EQ(Listing(destination), c.files);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
+    EXPECT_EQ(boxes.Shown()[0].caption, ErrorCaption);
+    EXPECT_EQ(boxes.Shown()[0].flags, ErrorFlags);
+    EXPECT_EQ(boxes.Shown()[0].owner, nullptr);
+    if (!c.files.empty()) EXPECT_EQ(recorder.Positions().back(), 100);
+  }
+}
+
+TEST_F(Extraction, NamesThatAreNotPlainFilesAreSkipped) {
+  struct Case {
+    std::string name;
+    std::size_t nameLength;
+  };
+  std::vector<Case> cases;
+  for (std::string name : {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "NUL", "NUL.TXT", "con",
+                           "COM1.DAT", "lpt9", "CONIN$", "x*y", "x?y", "a<b", "a|b", "a\"b", "TAB\tX", "DOT.",
+                           "BLANK "})
+    cases.push_back({name, name.size()});
+  cases.push_back({"ABCDEFGHIJKL", 13});  // a length byte above 12
+  cases.push_back({"ABCDEFGHIJKL", 200});
+
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\" length " + std::to_string(c.nameLength));
+    NewDestination("case" + std::to_string(++n));
+    ASSERT_TRUE(CreateDirectoryA(In("a").c_str(), nullptr));
+    tarn::PaxWriter writer;
+    AddRawStored(writer, c.name, AsBytes("unsafe"), CrcOf(AsBytes("unsafe")), c.nameLength);
+    writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
+    Extract(writer.Finish());
+
+    EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT", "a"}));
+    EXPECT_TRUE(Listing(In("a")).empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  EXPECT_FALSE(FileExists(temp / "UP.TXT"));
+  EXPECT_FALSE(FileExists("c:tarnx1"));
+  EXPECT_EQ(Listing(temp.Path()).size(), cases.size() + 2);  // the destinations, "dest" and the archive
+}
+
+TEST_F(Extraction, RenameListRestoresLongNames) {
+  struct Case {
+    const char* label;
+    std::string list;
+    std::vector<std::string> members;     // each holds its own name as content
+    std::vector<std::string> earlier;     // files already in the destination
+    std::vector<std::string> files;       // the destination afterwards
+    bool implodedList = false;
+  };
+  const std::vector<Case> cases = {
+      {"long names restored",
+       "A.TXT\r\nAlpha Long Name.txt\r\nB.DLL\r\nBeta Library.DLL\r\n",
+       {"A.TXT", "B.DLL"}, {}, {"Alpha Long Name.txt", "Beta Library.DLL"}},
+      {"compressed list",
+       "A.TXT\r\nAlpha Long Name.txt\r\n",
+       {"A.TXT"}, {}, {"Alpha Long Name.txt"}, true},
+      {"pairs that fail are passed over",
+       "MISSING.TXT\r\nGhost.txt\r\nB.TXT\r\nTaken.txt\r\nA.TXT\r\nAlpha.txt\r\n",
+       {"A.TXT", "B.TXT"}, {"Taken.txt"}, {"Alpha.txt", "B.TXT", "Taken.txt"}},
+      {"a 15-character short-name line counts its first 12",
+       "LONGSHORT.ABxyz\r\nLong And Short.txt\r\nA.TXT\r\nAlpha.txt\r\n",
+       {"LONGSHORT.AB", "A.TXT"}, {}, {"Alpha.txt", "Long And Short.txt"}},
+      {"last line without line feed",
+       "A.TXT\r\nAlpha.txt\r\nB.TXT\r\nBeta.txt",
+       {"A.TXT", "B.TXT"}, {}, {"Alpha.txt", "Beta.txt"}},
+      {"line feeds alone, a lone carriage return dropped",
+       "A.TXT\nAl\rpha.txt\nB.TXT\nBeta.txt\n",
+       {"A.TXT", "B.TXT"}, {}, {"Alpha.txt", "Beta.txt"}},
+      {"Ctrl-Z ends the list",
+       "A.TXT\r\nAlpha.txt\r\n\x1A" "B.TXT\r\nBeta.txt\r\n",
+       {"A.TXT", "B.TXT"}, {}, {"Alpha.txt", "B.TXT"}},
+      {"names that are not plain files are passed over",
+       "A.TXT\r\n..\\Escaped.txt\r\nB.TXT\r\nsub\\Deep.txt\r\nC.TXT\r\nNUL\r\nD.TXT\r\nc:tarnx2\r\n"
+       "E.TXT\r\n\r\n..\r\nDots.txt\r\nF.TXT\r\nTrailing blank \r\n",
+       {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT"}, {},
+       {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT", "sub"}},
+      {"empty list", "", {"A.TXT"}, {}, {"A.TXT"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDestination("case" + std::to_string(++n));
+    ASSERT_TRUE(CreateDirectoryA(In("sub").c_str(), nullptr));
+    for (const std::string& name : c.earlier) WriteFileText(In(name), "earlier");
+    tarn::PaxWriter writer;
+    for (const std::string& name : c.members) writer.AddStored(name, AsBytes(name), SampleStamp);
+    if (c.implodedList)
+      writer.AddImploded("LONGNAME.$$$", AsBytes(c.list), SampleStamp, {tarn::LiteralMode::Ascii, 4});
+    else
+      writer.AddStored("LONGNAME.$$$", AsBytes(c.list), SampleStamp);
+    Extract(writer.Finish());
+
+    std::vector<std::string> expected = c.files;
+    if (std::find(expected.begin(), expected.end(), "sub") == expected.end()) expected.push_back("sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(destination), expected);
+    EXPECT_TRUE(Listing(In("sub")).empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+    for (const std::string& name : c.earlier) EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes("earlier")));
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\Alpha Long Name.txt"), AsBytes("A.TXT")));
+  EXPECT_EQ(AttributesOf(temp / "case1\\Beta Library.DLL"), DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_FALSE(FileExists(temp / "Escaped.txt"));
+  EXPECT_FALSE(FileExists("c:tarnx2"));
+}
+
+TEST_F(Extraction, RenameListThatCannotBeDeletedRaisesAnInputOutputError) {
+  // Another program reads the list and lets it be written, but not deleted.
+  WriteFileText(In("LONGNAME.$$$"), "");
+  win::UniqueFile reader(CreateFileA(In("LONGNAME.$$$").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
+  tarn::PaxWriter writer;
+  writer.AddStored("A.TXT", AsBytes("a"), SampleStamp);
+  writer.AddStored("LONGNAME.$$$", AsBytes("A.TXT\r\nAlpha.txt\r\n"), SampleStamp);
+  WriteFileBytes(archivePath, writer.Finish());
+
+  try {
+    ExtractArchive(archivePath, destination, recorder.Window());
+    ADD_FAILURE() << "no error raised";
+  } catch (const win::Error& error) {
+    EXPECT_EQ(error.subject, In("LONGNAME.$$$"));
+    EXPECT_NE(error.code, 0u);
+  }
+  EXPECT_TRUE(FileExists(In("Alpha.txt")));
+}
+
+FILETIME FileTimeOf(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME civil{};
+  civil.wYear = static_cast<WORD>(year);
+  civil.wMonth = static_cast<WORD>(month);
+  civil.wDay = static_cast<WORD>(day);
+  civil.wHour = static_cast<WORD>(hour);
+  civil.wMinute = static_cast<WORD>(minute);
+  civil.wSecond = static_cast<WORD>(second);
+  FILETIME time;
+  SystemTimeToFileTime(&civil, &time);
+  return time;
+}
+
+std::uint64_t Ticks(FILETIME time) { return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+std::uint64_t Now() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return Ticks(now);
+}
+
+TEST_F(Extraction, FilesGetTheArchiveTimeAsCreationAndLastAccess) {
+  const std::uint64_t before = Now();
+  Extract(ArchiveOf({Stored("STAMPED.TXT", AsBytes("x")), Imploded("STAMPZ.TXT", ProseText(3000))}));
+  const std::uint64_t after = Now();
+
+  // The DOS stamp as it stands, with no conversion from local time.
+  const std::uint64_t stamp = Ticks(FileTimeOf(2017, 9, 7, 18, 53, 46));
+  for (const char* name : {"STAMPED.TXT", "STAMPZ.TXT"}) {
+    SCOPED_TRACE(name);
+    win::UniqueFile file(CreateFileA(In(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    FILETIME creation, access, write;
+    ASSERT_TRUE(GetFileTime(file.get(), &creation, &access, &write));
+    EXPECT_EQ(Ticks(access), stamp);
+    if (!RunningUnderWine()) EXPECT_EQ(Ticks(creation), stamp);
+    // The last write is the moment of extraction (file times may be coarse).
+    constexpr std::uint64_t TwoSeconds = 20'000'000;
+    EXPECT_GE(Ticks(write) + TwoSeconds, before);
+    EXPECT_LE(Ticks(write), after + TwoSeconds);
+  }
+}
+
+TEST_F(Extraction, ProgramFilesInUpperCaseEndReadOnlyAndReplaceEarlierOnes) {
+  // An earlier installation's read-only, hidden program file.
+  WriteFileText(In("OLD.EXE"), "earlier version");
+  SetFileAttributesA(In("OLD.EXE").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+
+  struct Case {
+    const char* name;
+    bool readOnly;
+  } cases[] = {
+      {"PROG.EXE", true},   {"LIB.DLL", true},    {"X.EXE.TXT", true}, {"OLD.EXE", true},
+      {"low.exe", false},   {"low.dll", false},   {"Mixed.Exe", false}, {"DATA.TXT", false},
+      {"EXE.TXT", false},
+  };
+  std::vector<Member> members;
+  for (const Case& c : cases) members.push_back(Stored(c.name, AsBytes(c.name)));
+  Extract(ArchiveOf(members));
+
+  EXPECT_TRUE(boxes.Shown().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In(c.name)), AsBytes(c.name)));
+    DWORD attributes = AttributesOf(In(c.name));
+    if (c.readOnly)
+      EXPECT_EQ(attributes, DWORD{FILE_ATTRIBUTE_READONLY});
+    else
+      EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  }
+}
+
+TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+  const Bytes data = Noise(3000, 9);
+  // One program file held open without sharing, one name taken by a folder.
+  WriteFileText(In("HELD.EXE"), "held");
+  win::UniqueFile held(CreateFileA(In("HELD.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(CreateDirectoryA(In("DIR.TXT").c_str(), nullptr));
+
+  // The system's own texts for the same two failures.
+  auto failureText = [](const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    return SystemText(GetLastError());
+  };
+  const std::string heldText = failureText(In("HELD.EXE"));
+  const std::string folderText = failureText(In("DIR.TXT"));
+  ASSERT_FALSE(heldText.empty());
+  ASSERT_FALSE(folderText.empty());
+
+  tarn::PaxWriter writer;
+  writer.AddStored("HELD.EXE", data, SampleStamp);
+  AddRawStored(writer, "DIR.TXT", data, CrcOf(data) ^ 1u, 7);  // damaged as well
+  writer.AddStored("NEXT.TXT", AsBytes("next"), SampleStamp);
+  Extract(writer.Finish());
+
+  std::vector<std::string> texts;
+  for (const ShownBox& box : boxes.Shown()) {
+    texts.push_back(box.text);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.caption, ErrorCaption);
+  }
+  // The data of a member without a file is still read and checked.
+  EXPECT_EQ(texts, (std::vector<std::string>{heldText, folderText, "CRC MISMATCH \"" + In("DIR.TXT") + "\""}));
+  EXPECT_EQ(recorder.Positions().back(), 100);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(In("NEXT.TXT")), AsBytes("next")));
+  held.reset();
+  EXPECT_TRUE(SameBytes(ReadFileBytes(In("HELD.EXE")), AsBytes("held")));
+  EXPECT_EQ(AttributesOf(In("HELD.EXE")), DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+TEST_F(Extraction, MissingArchiveIsFatal) {
+  WriteFileText(In("LONGNAME.$$$"), "");
+  for (const std::string& path : {temp / "NONE.PAX", destination}) {
+    SCOPED_TRACE(path);
+    boxes.Clear();
+    try {
+      ExtractArchive(path, destination, recorder.Window());
+      ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1u);
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Missing PAX File");
+    EXPECT_EQ(boxes.Shown()[0].caption, ErrorCaption);
+    EXPECT_EQ(boxes.Shown()[0].flags, ErrorFlags);
+    EXPECT_EQ(boxes.Shown()[0].owner, nullptr);
+  }
+  // Nothing happened in the destination, not even the stale list's removal.
+  EXPECT_EQ(Listing(destination), std::vector<std::string>{"LONGNAME.$$$"});
+}
+
+// A full disk: needs a small drive, which the full-disk test's script mounts
+// and names in TARN_FULL_DISK_FOLDER; skipped otherwise.
+TEST(FullDisk, FailedWritesAreReportedOncePerMember) {
+  char folder[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("TARN_FULL_DISK_FOLDER", folder, sizeof folder);
+  if (n == 0 || n >= sizeof folder) GTEST_SKIP() << "no small drive given";
+  const std::string destination = folder;
+
+  TempFolder temp;
+  ScriptedBoxes boxes;
+  PositionRecorder recorder;
+  const Bytes big = Noise(200'000, 11), prose = ProseText(300'000);
+  const std::string archivePath = temp / "FULL.PAX";
+  WriteFileBytes(archivePath, ArchiveOf({Stored("SMALL.TXT", AsBytes("small")), Stored("BIG.BIN", big),
+                                         Imploded("BIGZ.TXT", prose)}));
+  ExtractArchive(archivePath, destination, recorder.Window());
+
+  std::vector<std::string> texts;
+  for (const ShownBox& box : boxes.Shown()) texts.push_back(box.text);
+  const std::string full = SystemText(ERROR_DISK_FULL);
+  EXPECT_EQ(texts, (std::vector<std::string>{full, full}));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\SMALL.TXT"), AsBytes("small")));
+  EXPECT_LT(ReadFileBytes(destination + "\\BIG.BIN").size(), big.size());
+  EXPECT_LT(ReadFileBytes(destination + "\\BIGZ.TXT").size(), prose.size());
+  EXPECT_EQ(recorder.Positions().back(), 100);
+  for (const char* name : {"SMALL.TXT", "BIG.BIN", "BIGZ.TXT"}) DeleteFileA((destination + "\\" + name).c_str());
+}
+
+}  // namespace

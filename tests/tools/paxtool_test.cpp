@@ -1,0 +1,406 @@
+// Proves paxtool as a user runs it: round trips, reproducible archives,
+// refusals, damaged archives, the installer's naming rules on extraction,
+// the filters, and the exit codes scripts rely on.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "implode.h"
+#include "pax.h"
+#include "paxreader.h"
+#include "paxwriter.h"
+#include "renamelist.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes SlurpBytes(const fs::path& path) {
+  std::string s = Slurp(path);
+  return Bytes(s.begin(), s.end());
+}
+
+void Spill(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Spill(const fs::path& path, const Bytes& bytes) {
+  Spill(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class PaxTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("paxtool_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& p : fs::recursive_directory_iterator(dir_, ec))
+      fs::permissions(p.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs paxtool with `args` (already quoted as needed) in the test folder.
+  Outcome Tool(const std::string& args, const std::string& environment = "SOURCE_DATE_EPOCH=") {
+    std::string command = "cd " + Quote(dir_.string()) + " && env " + environment + " " + Quote(PAXTOOL) + " " +
+                          args + " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string()) +
+                          (args.find('<') == std::string::npos ? " </dev/null" : "");
+    int status = std::system(command.c_str());
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ / "stdout"), Slurp(dir_ / "stderr")};
+    fs::remove(dir_ / "stdout");
+    fs::remove(dir_ / "stderr");
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+Bytes Random(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+std::string Text(std::size_t n) {
+  std::string t;
+  for (int i = 0; t.size() < n; ++i) t += "Line " + std::to_string(i % 37) + " of the sample text, repeated.\r\n";
+  t.resize(n);
+  return t;
+}
+
+// Files a product might ship: long names, blanks, lower case, empty, binary.
+void MakeSample(const fs::path& folder) {
+  fs::create_directories(folder);
+  Spill(folder / "readme.txt", Text(20000));
+  Spill(folder / "Thread Support Library.dll", Random(9000, 1));
+  Spill(folder / "DIRADORE.EXE", Random(30000, 2));
+  Spill(folder / "EMPTY.TXT", "");
+  Spill(folder / "a rather long name with blanks.text", Text(300));
+  Spill(folder / "Read Me First.txt", "first\n");
+}
+
+bool ImplodeIsAvailable() {
+  const std::uint8_t sample[] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+  return !tarn::Implode(sample, {}).empty();
+}
+
+void ExpectSameFolders(const fs::path& a, const fs::path& b) {
+  std::map<std::string, std::string> left, right;
+  for (auto& e : fs::directory_iterator(a)) left[e.path().filename().string()] = Slurp(e.path());
+  for (auto& e : fs::directory_iterator(b)) right[e.path().filename().string()] = Slurp(e.path());
+  EXPECT_EQ(left.size(), right.size());
+  for (auto& [name, content] : left) {
+    auto it = right.find(name);
+    ASSERT_NE(it, right.end()) << name;
+    EXPECT_TRUE(it->second == content) << name;
+  }
+}
+
+TEST_F(PaxTool, RoundTripRestoresNamesContentsAndTimes) {
+  MakeSample(dir_ / "src");
+  for (const char* options : {"", "--store", "--dictionary 1024", "--dictionary 2048"}) {
+    SCOPED_TRACE(options);
+    Outcome c = Tool(std::string("create ") + options + " -o product.pax src", "SOURCE_DATE_EPOCH=1504810426");
+    ASSERT_EQ(c.code, 0) << c.err;
+    EXPECT_EQ(c.out + c.err, "");  // quiet when all is well
+
+    Outcome t = Tool("test product.pax");
+    EXPECT_EQ(t.code, 0) << t.err;
+    EXPECT_EQ(t.out, "product.pax: OK, 7 members\n");
+
+    fs::remove_all(dir_ / "out");
+    Outcome x = Tool("extract product.pax -C out");
+    ASSERT_EQ(x.code, 0) << x.err;
+    ExpectSameFolders(dir_ / "src", dir_ / "out");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "LONGNAME.$$$"));
+    // 18:53:46 UTC on 7 September 2017, an even second, survives exactly.
+    for (auto& e : fs::directory_iterator(dir_ / "out")) {
+      auto seconds = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(e.last_write_time()));
+      EXPECT_EQ(seconds.time_since_epoch().count(), 1504810426) << e.path();
+    }
+  }
+}
+
+TEST_F(PaxTool, ListShowsShortAndLongNamesMethodsAndTimes) {
+  MakeSample(dir_ / "src");
+  ASSERT_EQ(Tool("create --store -o p.pax src", "SOURCE_DATE_EPOCH=1504810426").code, 0);
+  Outcome l = Tool("list p.pax");
+  ASSERT_EQ(l.code, 0) << l.err;
+  EXPECT_NE(l.out.find("THREAD~1.DLL"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("Thread Support Library.dll"), std::string::npos);
+  EXPECT_NE(l.out.find("README.TXT"), std::string::npos);
+  EXPECT_NE(l.out.find("2017-09-07 18:53:46"), std::string::npos);
+  EXPECT_NE(l.out.find("LONGNAME.$$$"), std::string::npos);
+  EXPECT_NE(l.out.find("7 members"), std::string::npos);
+  EXPECT_EQ(l.out.find("imploded"), std::string::npos);  // --store
+
+  // The archive itself: sorted short names, upper case, at most 12 characters.
+  Bytes archive = SlurpBytes(dir_ / "p.pax");
+  tarn::MemorySource source(archive.data(), archive.size());
+  tarn::ArchiveDirectory d = tarn::ReadArchiveDirectory(source);
+  std::vector<std::string> names;
+  for (auto& e : d.entries) names.emplace_back(e.Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"ARATHE~1.TEX", "DIRADORE.EXE", "EMPTY.TXT", "LONGNAME.$$$",
+                                             "README.TXT", "README~1.TXT", "THREAD~1.DLL"}));
+}
+
+TEST_F(PaxTool, CompressibleMembersAreImplodedAndIncompressibleOnesStored) {
+  if (!ImplodeIsAvailable()) GTEST_SKIP() << "the encoder is not in this build yet";
+  MakeSample(dir_ / "src");
+  ASSERT_EQ(Tool("create -o p.pax src").code, 0);
+  Bytes archive = SlurpBytes(dir_ / "p.pax");
+  tarn::MemorySource source(archive.data(), archive.size());
+  for (auto& e : tarn::ReadArchiveDirectory(source).entries) {
+    if (e.Name() == "README.TXT") {
+      EXPECT_FALSE(e.IsStored());
+    }
+    if (e.Name() == "DIRADORE.EXE" || e.Name() == "EMPTY.TXT") {
+      EXPECT_TRUE(e.IsStored()) << e.Name();
+    }
+  }
+  Outcome l = Tool("list p.pax");
+  EXPECT_NE(l.out.find("imploded"), std::string::npos) << l.out;
+}
+
+TEST_F(PaxTool, SameInputsGiveByteIdenticalArchives) {
+  MakeSample(dir_ / "one");
+  MakeSample(dir_ / "two");
+  // Different file times must not matter once SOURCE_DATE_EPOCH is set.
+  fs::last_write_time(dir_ / "two" / "readme.txt", fs::file_time_type::clock::now() - std::chrono::hours(1000));
+  ASSERT_EQ(Tool("create -o one.pax one", "SOURCE_DATE_EPOCH=1600000000").code, 0);
+  ASSERT_EQ(Tool("create -o two.pax two", "SOURCE_DATE_EPOCH=1600000000").code, 0);
+  EXPECT_EQ(SlurpBytes(dir_ / "one.pax"), SlurpBytes(dir_ / "two.pax"));
+  ASSERT_EQ(Tool("create -o three.pax one", "SOURCE_DATE_EPOCH=1600000002").code, 0);
+  EXPECT_NE(SlurpBytes(dir_ / "one.pax"), SlurpBytes(dir_ / "three.pax"));
+}
+
+TEST_F(PaxTool, CreateRefusesWhatAnArchiveCannotHold) {
+  struct Case { const char* what; std::vector<std::string> files; const char* subfolder; const char* message; };
+  const Case cases[] = {
+      {"sub-folder", {"a.txt"}, "nested", "holds the sub-folder \"nested\""},
+      {"device name", {"con.txt"}, nullptr, "not a plain Windows file name"},
+      {"trailing dot", {"name."}, nullptr, "not a plain Windows file name"},
+      {"names differing in case", {"a.txt", "A.TXT"}, nullptr, "Windows does not tell case apart"},
+      {"the rename list's own name", {"longname.$$$"}, nullptr, "kept for the rename list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "in");
+    fs::create_directories(dir_ / "in");
+    for (const std::string& f : c.files) Spill(dir_ / "in" / f, "x");
+    if (c.subfolder) fs::create_directories(dir_ / "in" / c.subfolder);
+    Outcome r = Tool("create -o out.pax in");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("paxtool: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
+    EXPECT_FALSE(fs::exists(dir_ / "out.pax"));
+  }
+  Outcome missing = Tool("create -o out.pax nothing-here");
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.err, "paxtool: nothing-here: no such file or folder\n");
+}
+
+// An archive made by hand with names the installer refuses, a damaged
+// member and a rename list with pairs that must not be applied.
+Bytes HostileArchive() {
+  const tarn::DosDateTime stamp{0x4B27, 0x96B7};
+  auto bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  tarn::PaxWriter w;
+  w.AddStored("GOOD.TXT", bytes("good"), stamp);
+  for (const char* name : {"..", "a/b", "a\\b", "c:x", "NUL.TXT", ""}) w.AddStored(name, bytes("evil"), stamp);
+  tarn::DirectoryEntry tooLong;
+  tooLong.nameLength = 13;
+  std::memcpy(tooLong.MemberName, "ABCDEFGHIJKL", 12);
+  w.AddRaw(tooLong, {});
+  tarn::DirectoryEntry damaged;
+  tarn::SetMemberName(damaged, "DAMAGED.BIN");
+  damaged.UncompressedSize = 4;
+  damaged.MemberCrc = 0x1234;
+  w.AddRaw(damaged, bytes("data"));
+  w.AddStored("KEEP.TXT", bytes("keep"), stamp);
+  w.AddStored("OTHER.TXT", bytes("other"), stamp);
+  const tarn::RenamePair pairs[] = {{"GOOD.TXT", "../escaped.txt"},
+                                    {"KEEP.TXT", "existing.txt"},
+                                    {"OTHER.TXT", "Other long name.txt"}};
+  std::string list = tarn::FormatRenameList(pairs, 3);
+  w.AddStored("LONGNAME.$$$", bytes(list), stamp);
+  return w.Finish();
+}
+
+TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndNeverReplacesOnRename) {
+  Spill(dir_ / "hostile.pax", HostileArchive());
+  fs::create_directories(dir_ / "out");
+  Spill(dir_ / "out" / "existing.txt", "was here");
+  Spill(dir_ / "out" / "GOOD.TXT", "older");
+  fs::permissions(dir_ / "out" / "GOOD.TXT", fs::perms::owner_read);  // read-only from an earlier run
+  Spill(dir_ / "out" / "LONGNAME.$$$", "OTHER.TXT\r\nstale.txt\r\n");   // left by an earlier run
+
+  Outcome x = Tool("extract hostile.pax -C out");
+  EXPECT_EQ(x.code, 1) << x.err;
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"GOOD.TXT", "DAMAGED.BIN", "KEEP.TXT", "existing.txt",
+                                          "Other long name.txt"}));
+  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");         // replaced
+  EXPECT_EQ(Slurp(dir_ / "out" / "existing.txt"), "was here");  // never replaced
+  EXPECT_EQ(Slurp(dir_ / "out" / "DAMAGED.BIN"), "data");       // kept as written
+  EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "b"));
+  EXPECT_FALSE(fs::exists(dir_ / "a"));
+  for (const char* fault : {"\"..\": not a plain file name", "\"a/b\": not a plain file name",
+                            "\"NUL.TXT\": not a plain file name", "entry 8: name length above 12",
+                            "DAMAGED.BIN: CRC mismatch", "\"../escaped.txt\": not a plain file name",
+                            "not renamed to \"existing.txt\": that file exists"})
+    EXPECT_NE(x.err.find(fault), std::string::npos) << fault << "\n" << x.err;
+  for (std::size_t at = 0; (at = x.err.find('\n', at)) != std::string::npos; ++at)
+    if (at + 1 < x.err.size()) {
+      EXPECT_EQ(x.err.compare(at + 1, 9, "paxtool: "), 0) << x.err;
+    }
+}
+
+TEST_F(PaxTool, ExtractDoesNotFollowALinkOutOfTheFolder) {
+  Spill(dir_ / "hostile.pax", HostileArchive());
+  fs::create_directories(dir_ / "out");
+  Spill(dir_ / "victim.txt", "untouched");
+  fs::create_symlink(dir_ / "victim.txt", dir_ / "out" / "GOOD.TXT");
+  Tool("extract hostile.pax -C out");
+  EXPECT_EQ(Slurp(dir_ / "victim.txt"), "untouched");
+  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");
+}
+
+TEST_F(PaxTool, TestAndListReportDamage) {
+  Spill(dir_ / "hostile.pax", HostileArchive());
+  Outcome t = Tool("test hostile.pax");
+  EXPECT_EQ(t.code, 1);
+  EXPECT_NE(t.out.find("hostile.pax: "), std::string::npos);
+  for (const char* fault : {"hostile.pax: ..: not a plain file name", "hostile.pax: entry 8: name length above 12",
+                            "hostile.pax: DAMAGED.BIN: CRC mismatch: directory 00001234",
+                            "long name \"../escaped.txt\" is not a plain file name"})
+    EXPECT_NE(t.err.find(fault), std::string::npos) << fault << "\n" << t.err;
+
+  // A sound archive cut inside its directory: the whole entries are listed.
+  MakeSample(dir_ / "src");
+  ASSERT_EQ(Tool("create --store -o good.pax src").code, 0);
+  Bytes archive = SlurpBytes(dir_ / "good.pax");
+  archive.resize(archive.size() - 40);
+  Spill(dir_ / "cut.pax", archive);
+  Outcome l = Tool("list cut.pax");
+  EXPECT_EQ(l.code, 1);
+  EXPECT_NE(l.out.find("5 members"), std::string::npos) << l.out;
+  EXPECT_NE(l.err.find("paxtool: cut.pax: directory ends after 5 of 7 entries"), std::string::npos) << l.err;
+  Outcome tc = Tool("test cut.pax");
+  EXPECT_EQ(tc.code, 1);
+  EXPECT_NE(tc.err.find("directory ends after 5 of 7 entries"), std::string::npos) << tc.err;
+
+  // A stored member's byte changed: test names it; list does not look at data.
+  archive = SlurpBytes(dir_ / "good.pax");
+  archive[12 + 100] ^= 1;
+  Spill(dir_ / "flipped.pax", archive);
+  Outcome tf = Tool("test flipped.pax");
+  EXPECT_EQ(tf.code, 1);
+  EXPECT_NE(tf.err.find(": CRC mismatch"), std::string::npos) << tf.err;
+  EXPECT_EQ(Tool("list flipped.pax").code, 0);
+}
+
+TEST_F(PaxTool, FiltersDecodeGoldenStreamsAndReportDamage) {
+  const fs::path vectors = fs::path(TARN_SHARED_DIR) / "vectors";
+  for (const char* name : {"text_5000.txt.lm1.ds6.imp", "elf_64k.bin.lm0.ds4.imp"}) {
+    fs::path stream = vectors / "imploded" / name;
+    std::string original = std::string(name).substr(0, std::string(name).find(".lm"));
+    Outcome r = Tool("explode " + Quote(stream.string()) + " out.bin");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir_ / "out.bin"), Slurp(vectors / "orig" / original)) << name;
+    Outcome piped = Tool("explode < " + Quote(stream.string()));
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_TRUE(piped.out == Slurp(vectors / "orig" / original)) << name;
+  }
+  std::string stream = Slurp(vectors / "imploded" / "text_5000.txt.lm1.ds6.imp");
+  Spill(dir_ / "cut.imp", stream.substr(0, stream.size() / 2));
+  Outcome cut = Tool("explode cut.imp cut.out");
+  EXPECT_EQ(cut.code, 1);
+  EXPECT_EQ(cut.err.rfind("paxtool: cut.imp: damaged stream: ", 0), 0u) << cut.err;
+  Spill(dir_ / "bad.imp", std::string("\x07\x06xxxxxxxx"));
+  EXPECT_EQ(Tool("explode bad.imp bad.out").code, 1);
+  EXPECT_EQ(Tool("explode missing.imp x.out").code, 2);
+}
+
+TEST_F(PaxTool, ImplodeFilterRoundTrips) {
+  if (!ImplodeIsAvailable()) GTEST_SKIP() << "the encoder is not in this build yet";
+  Spill(dir_ / "in.txt", Text(50000));
+  for (const char* options : {"", "--ascii", "--binary --dictionary 1024", "--ascii --dictionary 2048"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(Tool(std::string("implode ") + options + " in.txt in.imp").code, 0);
+    EXPECT_LT(fs::file_size(dir_ / "in.imp"), 50000u);
+    ASSERT_EQ(Tool("explode in.imp back.txt").code, 0);
+    EXPECT_EQ(Slurp(dir_ / "back.txt"), Slurp(dir_ / "in.txt"));
+  }
+  Bytes head = SlurpBytes(dir_ / "in.imp");
+  EXPECT_EQ(head.at(0), 1);  // --ascii
+  EXPECT_EQ(head.at(1), 5);  // 2,048
+}
+
+TEST_F(PaxTool, UsageHelpAndExitCodes) {
+  for (const char* command : {"", "create ", "list ", "test ", "extract ", "implode ", "explode "}) {
+    Outcome h = Tool(std::string(command) + "--help");
+    EXPECT_EQ(h.code, 0) << command;
+    EXPECT_NE(h.out.find("Usage"), std::string::npos) << command;
+  }
+  EXPECT_EQ(Tool("").code, 2);
+  EXPECT_EQ(Tool("frobnicate").code, 2);
+  EXPECT_EQ(Tool("create src").code, 2);  // no -o
+  EXPECT_EQ(Tool("create --dictionary 3000 -o x.pax src").code, 2);
+  EXPECT_EQ(Tool("implode --ascii --binary").code, 2);
+  Outcome missing = Tool("list nothing.pax");
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.err.rfind("paxtool: nothing.pax: cannot open", 0), 0u) << missing.err;
+  EXPECT_EQ(Tool("create -o x.pax src", "SOURCE_DATE_EPOCH=yesterday").code, 2);
+}
+
+TEST_F(PaxTool, EmptyFolderMakesAnEmptyArchive) {
+  fs::create_directories(dir_ / "empty");
+  ASSERT_EQ(Tool("create -o e.pax empty").code, 0);
+  EXPECT_EQ(fs::file_size(dir_ / "e.pax"), 12u);
+  Outcome t = Tool("test e.pax");
+  EXPECT_EQ(t.code, 0);
+  EXPECT_EQ(t.out, "e.pax: OK, 0 members\n");
+  EXPECT_EQ(Tool("extract e.pax -C out").code, 0);
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+}  // namespace
