@@ -73,7 +73,11 @@ std::vector<HWND> WindowsToAnswer() {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         std::string className = e2e::ClassName(window);
-        if (owner != s.self && IsWindowVisible(window) && className != "#32769" && className != "Shell_TrayWnd")
+        RECT area{};
+        GetWindowRect(window, &area);
+        bool hasArea = area.right > area.left && area.bottom > area.top;
+        if (owner != s.self && IsWindowVisible(window) && hasArea && className != "#32769" &&
+            className != "Shell_TrayWnd")
           s.found.push_back(window);
         return TRUE;
       },

@@ -63,4 +63,21 @@ TEST(VersionFile, UnreadableFileGivesTheUncaughtErrorReportAndExitCodeOne) {
   EXPECT_EQ(setup.WaitForExit(), 1u);
 }
 
+TEST(VersionFile, FileThatOpensButCannotBeReadGivesTheUncaughtErrorReport) {
+  // VERSION.DAT there opens, and its first read fails.
+  std::string dist = e2e::WindowsPath(TARN_UNREADABLE "/dist");
+  if (GetFileAttributesA((dist + "\\VERSION.DAT").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no unreadable file on this system";
+  ASSERT_TRUE(CopyFileA(e2e::SetupExePath().c_str(), (dist + "\\setup.exe").c_str(), FALSE));
+  e2e::SetupProcess setup(dist, "");
+
+  HWND box = setup.WaitForWindow("", e2e::DialogClass);
+  ASSERT_NE(box, nullptr) << "no error box appeared";
+  std::string text = e2e::MessageBoxText(box);
+  EXPECT_EQ(text.rfind("I/O error reading " + dist + "\\VERSION.DAT", 0), 0u) << text;
+  EXPECT_EQ(setup.Windows().size(), 1u);
+  e2e::PressKey(box, VK_RETURN);
+  EXPECT_EQ(setup.WaitForExit(), 1u);
+}
+
 }  // namespace
