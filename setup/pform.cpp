@@ -7,6 +7,8 @@
 #include "unpax32.h"
 #include "util.h"
 #include "win/appmessagebox.h"
+#include "win/handles.h"
+#include "win/libraries.h"
 
 namespace {
 
@@ -40,9 +42,19 @@ void WaitWhileProgramInUse(HWND dialog) {
 INT_PTR RunProgressDialog(const std::string& destination) {
   Destination = destination;
   // The template names the progress bar's class, which must exist before
-  // the dialog is created.
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  // the dialog is created. comctl32 is not among the libraries that Windows
+  // always takes from the system folder, so it is loaded from there here
+  // rather than imported: an import would load a copy planted beside
+  // setup.exe before any of our code runs. It stays loaded while the dialog
+  // is up.
+  win::UniqueModule commonControls(win::LoadSystemLibrary("comctl32.dll"));
+  using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  if (commonControls) {
+    auto init = reinterpret_cast<InitFunction>(
+        reinterpret_cast<void*>(GetProcAddress(commonControls.get(), "InitCommonControlsEx")));
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    if (init) init(&controls);
+  }
   return DialogBoxParamA(GetModuleHandleA(nullptr), "PROGRESS", nullptr, ProgressDialogProc, 0);
 }
 

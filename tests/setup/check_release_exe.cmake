@@ -28,8 +28,11 @@ expect("DYNAMIC_BASE" "no ASLR (DYNAMIC_BASE)")
 expect("NX_COMPAT" "no DEP (NX_COMPAT)")
 expect("[ \t][.]reloc[ \t]" "no relocations, so ASLR cannot move it")
 
-# Every imported DLL is one that Windows itself provides.
-set(system_dlls kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comctl32 comdlg32 shlwapi version msvcrt)
+# Every imported DLL is one that Windows itself provides and always takes
+# from the system folder; comctl32 and version are not among those, so a copy
+# planted beside setup.exe would be loaded in their place: neither may be
+# imported.
+set(system_dlls kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 shlwapi msvcrt)
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   list(APPEND problems "no imports found")
