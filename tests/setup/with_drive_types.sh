@@ -31,12 +31,12 @@ status=0
 program=("$@")
 layout() {  # NAME LETTER=TYPE...
   local name=$1; shift
-  local specs=("$@")
+  local drives=("$@")
   stop
   rm -f "$scratch/dosdevices/"*
   { cat "$prefix/system.reg"; printf '\n[Software\\\\Wine\\\\Drives] 1700000000\n'; } >"$scratch/system.reg"
-  for spec in "${specs[@]}"; do
-    local letter=${spec%%=*} type=${spec#*=}
+  for drive in "${drives[@]}"; do
+    local letter=${drive%%=*} type=${drive#*=}
     case $letter in
       c) ln -s ../drive_c "$scratch/dosdevices/c:" ;;
       z) ln -s / "$scratch/dosdevices/z:" ;;
@@ -44,7 +44,7 @@ layout() {  # NAME LETTER=TYPE...
     esac
     [ "$type" = - ] || printf '"%s:"="%s"\n' "$letter" "$type" >>"$scratch/system.reg"
   done
-  echo "== drive layout $name: ${specs[*]}"
+  echo "== drive layout $name: ${drives[*]}"
   TARN_DRIVE_LAYOUT=$name "$wine_run" "$scratch" "${program[@]}" || status=1
 }
 
