@@ -1,5 +1,7 @@
 #include "explode.h"
 
+#include "dclcodes.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,45 +24,21 @@ namespace {
 // 1 + 7 + 8 + 8 + 6 = 30 bits, so one refill to 56 bits covers any token.
 
 constexpr int MaxTokenBits = 30;
-constexpr unsigned EndMarkLength = 519;
-constexpr unsigned MaxCopyLength = 518;
+using dcl::EndMarkLength;
+using dcl::MaxCopyLength;
 constexpr unsigned HistorySize = 4096;  // the largest dictionary
 
 // ---- Code tables, built at compile time from the format's code lengths ----
 
-constexpr std::uint8_t LengthCodeBits[16] = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-constexpr std::uint16_t LengthBase[16] = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-constexpr std::uint8_t LengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-
-constexpr std::array<std::uint8_t, 64> DistanceCodeBits = [] {
-  std::array<std::uint8_t, 64> bits{};
-  for (unsigned h = 0; h < 64; ++h)
-    bits[h] = h == 0 ? 2 : h <= 2 ? 4 : h <= 6 ? 5 : h <= 21 ? 6 : h <= 47 ? 7 : 8;
-  return bits;
-}();
-
-constexpr std::uint8_t LiteralCodeBits[256] = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  //
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  //
-    4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   //
-    7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  //
-    12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   //
-    7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   //
-    12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   //
-    6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12,  //
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  //
-    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  //
-    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  //
-};
+using dcl::DistanceCodeBits;
+using dcl::LengthBase;
+using dcl::LengthCodeBits;
+using dcl::LengthExtraBits;
+using dcl::LiteralCodeBits;
 
 // Canonical codes (RFC 1951 style) of a table given by its code lengths.
 template <std::size_t N>
-constexpr std::array<std::uint16_t, N> CanonicalCodes(const std::uint8_t (&lengths)[N]) {
+constexpr std::array<std::uint16_t, N> CanonicalCodes(const std::array<std::uint8_t, N>& lengths) {
   std::array<std::uint16_t, N> codes{};
   unsigned code = 0;
   for (unsigned length = 1; length <= 16; ++length) {
@@ -118,11 +96,9 @@ struct DistanceEntry {
 
 constexpr std::array<DistanceEntry, 256> DistanceTable = [] {
   std::array<DistanceEntry, 256> table{};
-  std::uint8_t lengths[64] = {};
-  for (unsigned h = 0; h < 64; ++h) lengths[h] = DistanceCodeBits[h];
-  const auto codes = CanonicalCodes(lengths);
+  const auto codes = CanonicalCodes(DistanceCodeBits);
   for (unsigned h = 0; h < 64; ++h) {
-    const unsigned length = lengths[h];
+    const unsigned length = DistanceCodeBits[h];
     for (unsigned i = WirePattern(codes[h], length); i < 256; i += 1u << length)
       table[i] = {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(length)};
   }

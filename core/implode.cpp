@@ -1,5 +1,7 @@
 #include "implode.h"
 
+#include "dclcodes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,36 +20,15 @@ namespace {
 // bit first with every bit inverted. Length 519 ends the stream.
 
 constexpr unsigned MinLength = 2;
-constexpr unsigned MaxLength = 518;
-constexpr unsigned EndLength = 519;
+constexpr unsigned MaxLength = dcl::MaxCopyLength;
+constexpr unsigned EndLength = dcl::EndMarkLength;
 constexpr unsigned ShortCopyMaxDistance = 256;  // length 2: h (6 bits) and 2 low bits
 
-constexpr std::array<std::uint16_t, 16> LengthBase = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-constexpr std::array<std::uint8_t, 16> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::array<std::uint8_t, 16> LengthCodeLength = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-
-constexpr std::array<std::uint8_t, 64> DistanceCodeLength = {
-    2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
-
-constexpr std::array<std::uint8_t, 256> LiteralCodeLength = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  // 0x00
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  // 0x10
-    4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   // 0x20
-    7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  // 0x30
-    12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   // 0x40
-    7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   // 0x50
-    12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   // 0x60
-    6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12,  // 0x70
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x80
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x90
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xA0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xB0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xC0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xD0
-    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  // 0xE0
-    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xF0
-};
+using dcl::LengthBase;
+constexpr const auto& LengthExtra = dcl::LengthExtraBits;
+constexpr const auto& LengthCodeLength = dcl::LengthCodeBits;
+constexpr const auto& DistanceCodeLength = dcl::DistanceCodeBits;
+constexpr const auto& LiteralCodeLength = dcl::LiteralCodeBits;
 
 // A code as it goes into the stream: `bits` is written as a plain field of
 // `length` bits, so it holds the canonical code inverted and bit-reversed.

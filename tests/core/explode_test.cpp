@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dclcodes.h"
 #include "explode.h"
 
 namespace {
@@ -159,35 +161,17 @@ std::vector<unsigned> CanonicalCodes(const std::vector<unsigned>& lengths) {
   return codes;
 }
 
-const std::vector<unsigned> LengthCodeLengths = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-const std::vector<unsigned> LengthBase = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-const std::vector<unsigned> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-
-// Literal code lengths, a row of 16 per first hex digit, as in the format notes.
-const std::vector<unsigned> LiteralCodeLengths = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12,  8,  7, 12, 12,  7, 12, 12,  // 0x00
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  // 0x10
-     4, 10,  8, 12, 10, 12, 10,  8,  7,  7,  8,  9,  7,  6,  7,  8,  // 0x20
-     7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8, 12, 11,  7,  9, 11,  // 0x30
-    12,  6,  7,  6,  6,  5,  7,  8,  8,  6, 11,  9,  6,  7,  6,  6,  // 0x40
-     7, 11,  6,  6,  6,  7,  9,  8,  9,  9, 11,  8, 11,  9, 12,  8,  // 0x50
-    12,  5,  6,  6,  6,  5,  6,  6,  6,  5, 11,  7,  5,  6,  5,  5,  // 0x60
-     6, 10,  5,  5,  5,  5,  8,  7,  8,  8, 10, 11, 11, 12, 12, 12,  // 0x70
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x80
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0x90
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xA0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xB0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xC0
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // 0xD0
-    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  // 0xE0
-    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 0xF0
-};
-
-std::vector<unsigned> DistanceCodeLengths() {
-  std::vector<unsigned> lengths(64);
-  for (unsigned h = 0; h < 64; ++h) lengths[h] = h == 0 ? 2 : h <= 2 ? 4 : h <= 6 ? 5 : h <= 21 ? 6 : h <= 47 ? 7 : 8;
-  return lengths;
+template <std::size_t N>
+std::vector<unsigned> Lengths(const std::array<std::uint8_t, N>& table) {
+  return std::vector<unsigned>(table.begin(), table.end());
 }
+
+const std::vector<unsigned> LengthCodeLengths = Lengths(tarn::dcl::LengthCodeBits);
+const std::vector<unsigned> LengthBase(tarn::dcl::LengthBase.begin(), tarn::dcl::LengthBase.end());
+const std::vector<unsigned> LengthExtra = Lengths(tarn::dcl::LengthExtraBits);
+const std::vector<unsigned> LiteralCodeLengths = Lengths(tarn::dcl::LiteralCodeBits);
+
+std::vector<unsigned> DistanceCodeLengths() { return Lengths(tarn::dcl::DistanceCodeBits); }
 
 // Writes a stream token by token.
 class StreamWriter {
