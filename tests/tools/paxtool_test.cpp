@@ -22,97 +22,13 @@
 #include "paxreader.h"
 #include "paxwriter.h"
 #include "renamelist.h"
+#include "paxtool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes SlurpBytes(const fs::path& path) {
-  std::string s = Slurp(path);
-  return Bytes(s.begin(), s.end());
-}
-
-void Spill(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-void Spill(const fs::path& path, const Bytes& bytes) {
-  Spill(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class PaxTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("paxtool_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& p : fs::recursive_directory_iterator(dir_, ec))
-      fs::permissions(p.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-
-  // Runs paxtool with `args` (already quoted as needed) in the test folder.
-  Outcome Tool(const std::string& args, const std::string& environment = "SOURCE_DATE_EPOCH=") {
-    std::string command = "cd " + Quote(dir_.string()) + " && env " + environment + " " + Quote(PAXTOOL) + " " +
-                          args + " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string()) +
-                          (args.find('<') == std::string::npos ? " </dev/null" : "");
-    int status = std::system(command.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ / "stdout"), Slurp(dir_ / "stderr")};
-    fs::remove(dir_ / "stdout");
-    fs::remove(dir_ / "stderr");
-    return r;
-  }
-
-  fs::path dir_;
-};
-
-Bytes Random(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
-
-std::string Text(std::size_t n) {
-  std::string t;
-  for (int i = 0; t.size() < n; ++i) t += "Line " + std::to_string(i % 37) + " of the sample text, repeated.\r\n";
-  t.resize(n);
-  return t;
-}
-
-// Files a product might ship: long names, blanks, lower case, empty, binary.
-void MakeSample(const fs::path& folder) {
-  fs::create_directories(folder);
-  Spill(folder / "readme.txt", Text(20000));
-  Spill(folder / "Thread Support Library.dll", Random(9000, 1));
-  Spill(folder / "DIRADORE.EXE", Random(30000, 2));
-  Spill(folder / "EMPTY.TXT", "");
-  Spill(folder / "a rather long name with blanks.text", Text(300));
-  Spill(folder / "Read Me First.txt", "first\n");
-}
+using namespace paxtool_test;
 
 bool ImplodeIsAvailable() {
   const std::uint8_t sample[] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
@@ -285,7 +201,7 @@ TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndNeverReplacesOnRename) {
   EXPECT_FALSE(fs::exists(dir_ / "a"));
   for (const char* fault : {"\"..\": not a plain file name", "\"a/b\": not a plain file name",
                             "\"NUL.TXT\": not a plain file name", "entry 8: name length above 12",
-                            "DAMAGED.BIN: CRC mismatch", "\"../escaped.txt\": not a plain file name",
+                            "DAMAGED.BIN: CRC mismatch", "long name \"../escaped.txt\" is not a plain file name; not renamed",
                             "not renamed to \"existing.txt\": that file exists"})
     EXPECT_NE(x.err.find(fault), std::string::npos) << fault << "\n" << x.err;
   for (std::size_t at = 0; (at = x.err.find('\n', at)) != std::string::npos; ++at)

@@ -1,27 +1,11 @@
 #include "archive.h"
 
-#include <set>
-
 #include "names.h"
-#include "report.h"
 #include "shortnames.h"
 
 namespace paxtool {
 
 namespace {
-
-// The rename list is small; a larger one is not read into memory.
-constexpr std::size_t MaxRenameListSize = 16 << 20;
-
-class StringSink : public tarn::MemberSink {
- public:
-  bool Write(const std::uint8_t* bytes, std::size_t count) override {
-    if (text.size() + count > MaxRenameListSize) return false;
-    text.append(reinterpret_cast<const char*>(bytes), count);
-    return true;
-  }
-  std::string text;
-};
 
 class StringTextSource : public tarn::TextSource {
  public:
@@ -37,7 +21,20 @@ class StringTextSource : public tarn::TextSource {
   std::size_t pos_ = 0;
 };
 
-std::string Quote(std::string_view name) { return "\"" + Printable(name) + "\""; }
+// Hands the decoded rename list to the pair stream as it comes.
+class PairStreamSink : public tarn::MemberSink {
+ public:
+  explicit PairStreamSink(RenamePairStream& stream) : stream_(stream) {}
+  bool Write(const std::uint8_t* bytes, std::size_t count) override {
+    stream_.Feed(reinterpret_cast<const char*>(bytes), count);
+    return true;
+  }
+
+ private:
+  RenamePairStream& stream_;
+};
+
+std::string Quote(std::string_view name) { return "\"" + PrintableCut(name) + "\""; }
 
 }  // namespace
 
@@ -52,13 +49,87 @@ std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory
 
 bool IsRenameListName(std::string_view name) { return UpperAscii(name) == tarn::RenameListName; }
 
-std::vector<tarn::RenamePair> ParseRenameList(const std::string& text) {
-  StringTextSource source(text);
-  tarn::LineReader reader(source);
-  std::vector<tarn::RenamePair> pairs;
-  tarn::RenamePair pair;
-  while (tarn::ReadRenamePair(reader, pair)) pairs.push_back(pair);
-  return pairs;
+// Format notes: a line ends at LF; a CR is dropped whether or not an LF
+// follows (CR LF ends the line at its LF), so CRs never reach a name; a
+// Ctrl-Z ends the list; any other byte, a lone CR included, begins a pair.
+void RenamePairStream::Feed(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && !ended_; ++i) {
+    char c = bytes[i];
+    if (c == 0x1A) {
+      ended_ = true;
+      break;
+    }
+    inPair_ = true;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!inLongName_) {
+        inLongName_ = true;
+        continue;
+      }
+      onPair_(pair_);
+      pair_.shortName.clear();
+      pair_.longName.clear();
+      inPair_ = inLongName_ = false;
+      continue;
+    }
+    if (!inLongName_) {
+      if (pair_.shortName.size() < tarn::MaxMemberNameLength) pair_.shortName += c;
+    } else if (pair_.longName.size() <= MaxLongNameLength) {
+      pair_.longName += c;
+    }
+  }
+}
+
+void RenamePairStream::Finish() {
+  if (inPair_) onPair_(pair_);
+  pair_ = {};
+  inPair_ = inLongName_ = false;
+  ended_ = true;
+}
+
+RenamePairCheck::RenamePairCheck(const tarn::ArchiveDirectory& directory) {
+  MemberNameCheck names;
+  for (const tarn::DirectoryEntry& e : directory.entries)
+    if (!names.Refusal(e)) members_.insert(UpperAscii(e.Name()));
+  present_ = members_;
+}
+
+bool RenamePairCheck::Check(const tarn::RenamePair& p, std::uint64_t number, FaultList& faults) {
+  const std::string_view member = tarn::RenameListName;
+  bool apply = true;
+  auto fault = [&](std::string_view kind, std::string_view what, std::string_view name, std::string_view cause) {
+    faults.Add(kind, member, [&] {
+      return "pair " + std::to_string(number) + ": " + std::string(what) + (what.empty() ? "" : Quote(name)) + std::string(cause);
+    });
+    apply = false;
+  };
+  if (!tarn::IsPlainFileName(p.shortName))
+    fault("rename pair: short name is not a plain file name", "short name ", p.shortName, " is not a plain file name");
+  if (!tarn::IsPlainFileName(p.longName))
+    fault("rename pair: long name is not a plain file name", "long name ", p.longName, " is not a plain file name");
+  if (p.longName.size() > MaxLongNameLength)
+    fault("rename pair: long name is too long", "long name ", p.longName,
+          " is longer than " + std::to_string(MaxLongNameLength) + " bytes");
+  if (!apply) return false;
+  const std::string shortUpper = UpperAscii(p.shortName), longUpper = UpperAscii(p.longName);
+  if (shortUpper == tarn::RenameListName || longUpper == tarn::RenameListName) {
+    fault("rename pair: renames the rename list", "", "", "renames the rename list itself");
+    return false;
+  }
+  // The folder as the renames so far leave it: a short name renamed away
+  // is gone, a long name given is taken (a change of case alone is allowed).
+  if (present_.count(shortUpper) == 0) {
+    if (members_.count(shortUpper) == 0)
+      fault("rename pair: short name is not a member", "short name ", p.shortName, " is not a member");
+    else
+      fault("rename pair: short name given twice", "short name ", p.shortName, " was renamed already");
+  } else if (longUpper != shortUpper && present_.count(longUpper) != 0) {
+    fault("rename pair: long name taken", "long name ", p.longName, " is taken by a member or an earlier pair");
+  } else {
+    present_.erase(shortUpper);
+    present_.insert(longUpper);
+  }
+  return apply;
 }
 
 std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count) {
@@ -73,37 +144,41 @@ RenameList ReadRenameList(OpenArchive& archive) {
   RenameList list;
   const tarn::DirectoryEntry* found = nullptr;
   for (const tarn::DirectoryEntry& e : archive.directory.entries)
-    if (e.HasValidNameLength() && IsRenameListName(e.Name())) found = &e;
+    if (e.HasValidNameLength() && IsRenameListName(e.Name())) {
+      found = &e;
+      break;
+    }
   if (found == nullptr) return list;
   list.present = true;
+  RenamePairCheck check(archive.directory);
+  RenamePairStream pairs([&](const tarn::RenamePair& p) {
+    if (check.Check(p, ++list.pairCount, list.faults)) list.longNames[UpperAscii(p.shortName)] = p.longName;
+  });
+  PairStreamSink sink(pairs);
   tarn::MemberReader reader(archive.source);
-  StringSink sink;
   tarn::MemberResult result = reader.Extract(*found, sink);
+  pairs.Finish();
   list.sound = result.Sound(*found);
-  list.pairs = ParseRenameList(sink.text);
   return list;
 }
 
-std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory) {
-  std::vector<std::string> faults;
-  std::set<std::string> members, shorts, longs;
-  for (const tarn::DirectoryEntry& e : directory.entries)
-    if (e.HasValidNameLength()) members.insert(UpperAscii(e.Name()));
-  std::size_t number = 0;
-  for (const tarn::RenamePair& p : list.pairs) {
-    std::string where = "rename list pair " + std::to_string(++number) + ": ";
-    if (!tarn::IsPlainFileName(p.shortName))
-      faults.push_back(where + "short name " + Quote(p.shortName) + " is not a plain file name");
-    else if (members.count(UpperAscii(p.shortName)) == 0)
-      faults.push_back(where + "short name " + Quote(p.shortName) + " is not a member");
-    if (!tarn::IsPlainFileName(p.longName))
-      faults.push_back(where + "long name " + Quote(p.longName) + " is not a plain file name");
-    if (!shorts.insert(UpperAscii(p.shortName)).second)
-      faults.push_back(where + "short name " + Quote(p.shortName) + " given twice");
-    if (!longs.insert(UpperAscii(p.longName)).second)
-      faults.push_back(where + "long name " + Quote(p.longName) + " given twice");
-  }
-  return faults;
+MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
+  MemberMethod method;
+  method.stored = e.IsStored();
+  std::uint8_t head[2] = {};
+  if (method.stored || source.ReadAt(e.DataOffset, head, 2) != 2) return method;
+  if (head[0] > 1 || head[1] < 4 || head[1] > 6) return method;
+  method.literalMode = head[0] == 1 ? tarn::LiteralMode::Ascii : tarn::LiteralMode::Binary;
+  method.dictionary = 64u << head[1];
+  return method;
+}
+
+std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
+  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset);
+  if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
+    return tarn::EntryProblemText(problem);
+  if (!seen_.insert(UpperAscii(e.Name())).second) return "name given twice";
+  return std::nullopt;
 }
 
 }  // namespace paxtool

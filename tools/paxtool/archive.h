@@ -1,14 +1,20 @@
 // What list, test, extract and verify share: an open archive with its
-// directory, the rename list read from it, and the checks of its pairs.
+// directory, the rename list read from it as a stream, and the checks of its
+// members' names and its pairs.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files.h"
+#include "implode.h"
 #include "paxreader.h"
 #include "renamelist.h"
+#include "report.h"
 
 namespace paxtool {
 
@@ -25,27 +31,84 @@ std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory
 // True for the rename list's member name (any case, as Windows finds it).
 bool IsRenameListName(std::string_view name);
 
+// The longest file name Windows keeps in a folder; a longer long name is
+// refused, and only its first MaxLongNameLength + 1 bytes are kept.
+constexpr std::size_t MaxLongNameLength = 255;
+
+// Splits the rename list into pairs as its bytes arrive, in chunks of any
+// size, under the installer's line rules (those of tarn::ReadRenamePair):
+// memory is one pair, however long the list or its lines.
+class RenamePairStream {
+ public:
+  using PairStep = std::function<void(const tarn::RenamePair&)>;
+  explicit RenamePairStream(PairStep onPair) : onPair_(std::move(onPair)) {}
+  void Feed(const char* bytes, std::size_t count);
+  // The end of the list: a pair begun and not ended is handed over.
+  void Finish();
+
+ private:
+  PairStep onPair_;
+  tarn::RenamePair pair_;
+  bool inPair_ = false, inLongName_ = false, ended_ = false;
+};
+
+// Judges rename pairs one at a time as extraction applies them: names
+// plain and within MaxLongNameLength, the list itself left alone, the short
+// name a member not yet renamed, the long name not taken by a member or an
+// earlier pair. Memory is bounded by the directory (one name per member),
+// not by the list.
+class RenamePairCheck {
+ public:
+  explicit RenamePairCheck(const tarn::ArchiveDirectory& directory);
+  // True when pair `number` (counting from 1) would be applied; it then
+  // counts as applied for later pairs. Otherwise its faults go to `faults`.
+  bool Check(const tarn::RenamePair& pair, std::uint64_t number, FaultList& faults);
+
+ private:
+  std::set<std::string> members_, present_;  // upper case
+};
+
 struct RenameList {
   bool present = false;
-  bool sound = true;  // its CRC and stream checked out
-  std::vector<tarn::RenamePair> pairs;
+  bool sound = true;            // its CRC and stream checked out
+  std::uint64_t pairCount = 0;
+  std::map<std::string, std::string> longNames;  // upper-case member name -> long name, pairs that would apply
+  FaultList faults;             // of the pairs, "LONGNAME.$$$" as their member
 };
-// Reads the rename list from the last member that bears its name.
+// Reads the rename list from the first member that bears its name (a later
+// one is refused as a name given twice) and checks its pairs.
 RenameList ReadRenameList(OpenArchive& archive);
-std::vector<tarn::RenamePair> ParseRenameList(const std::string& text);
 // The first `count` lines of a text under the installer's line rules.
 std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count);
 
-// Faults of the pairs: names not plain, short names matching no member,
-// a short or long name given twice.
-std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory);
+// How a member is stored: as it is, or imploded with the literal mode and
+// dictionary size its stream's header gives (unset when they are invalid).
+struct MemberMethod {
+  bool stored = false;
+  std::optional<tarn::LiteralMode> literalMode;
+  unsigned dictionary = 0;  // bytes: 1024, 2048 or 4096
+};
+MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& entry);
+
+// The members extract refuses by name: the length byte above 12, a name not
+// plain, or one given twice (the later ones, compared as Windows compares).
+class MemberNameCheck {
+ public:
+  // Why entry `index` is not extracted, or nothing.
+  std::optional<std::string> Refusal(const tarn::DirectoryEntry& entry);
+
+ private:
+  std::set<std::string> seen_;  // upper case
+};
 
 }  // namespace paxtool
 
 namespace paxtool {
-// Every fault of an archive, "MEMBER: cause" or a cause alone: its
-// structure, each member's name, CRC, stream and size, and the rename list.
-std::vector<std::string> ArchiveFaults(OpenArchive& archive);
-// Why a member is not sound, from what its extraction found.
+// Every fault of an archive: its structure, each member's name, CRC, stream
+// and size, and the rename list; bounded per kind.
+// The rename list read on the way goes to `renames` when given.
+FaultList ArchiveFaults(OpenArchive& archive, RenameList* renames = nullptr);
+// Why a member is not sound, from what its extraction found; each cause
+// begins with its kind ("CRC mismatch: ...").
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);
 }  // namespace paxtool

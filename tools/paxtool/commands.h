@@ -21,8 +21,12 @@ struct CreateOptions {
 };
 int Create(const CreateOptions& options);
 
-int List(const std::filesystem::path& archive);
-int Test(const std::filesystem::path& archive);
+// What list, test and verify print: lines for people, or one JSON
+// document for scripts (its schema is in README.md).
+enum class Output { Text, Json };
+
+int List(const std::filesystem::path& archive, Output output = Output::Text);
+int Test(const std::filesystem::path& archive, Output output = Output::Text);
 int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
 
 // A distribution folder: the release setup.exe, VERSION.DAT and the
@@ -38,7 +42,7 @@ struct DistOptions {
   std::filesystem::path certificate, key;  // both or neither
 };
 int Dist(const DistOptions& options);
-int Verify(const std::filesystem::path& folder);
+int Verify(const std::filesystem::path& folder, Output output = Output::Text);
 
 // Raw imploded streams; "-" stands for stdin or stdout.
 struct ImplodeFilterOptions {

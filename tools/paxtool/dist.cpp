@@ -1,11 +1,14 @@
 // paxtool dist and verify: a distribution folder (setup.exe, VERSION.DAT and
 // the year's archive) made by one command, and checked before it is burned.
+#include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <set>
 
 #include "archive.h"
 #include "commands.h"
+#include "jsonout.h"
 #include "names.h"
 #include "report.h"
 #include "shortnames.h"
@@ -123,9 +126,15 @@ int Dist(const DistOptions& options) {
   return ExitOk;
 }
 
-int Verify(const fs::path& folder) {
-  std::vector<std::pair<std::string, std::string>> faults;  // file, cause
-  auto fault = [&](const fs::path& file, const std::string& cause) { faults.emplace_back(PathText(file), cause); };
+int Verify(const fs::path& folder, Output output) {
+  std::vector<FileFaults> faults;
+  auto faultsOf = [&](const fs::path& file) -> FaultList& {
+    for (FileFaults& f : faults)
+      if (f.file == PathText(file)) return f.faults;
+    faults.push_back({PathText(file), {}});
+    return faults.back().faults;
+  };
+  auto fault = [&](const fs::path& file, const std::string& cause) { faultsOf(file).Add("", cause); };
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw ToolError(PathText(folder), "not a folder");
 
@@ -138,24 +147,26 @@ int Verify(const fs::path& folder) {
     std::vector<std::uint8_t> bytes = ReadWholeFile(versionPath);
     std::vector<std::string> all = ReadTextLines(std::string(bytes.begin(), bytes.end()), 3);
     year = all[0];
-    if (year.size() != 4 || !AllDigits(year)) fault(versionPath, "line 1 \"" + Printable(year) + "\" is not a four-digit year");
-    if (!AllDigits(all[1])) fault(versionPath, "line 2 \"" + Printable(all[1]) + "\" is not a major version number");
-    if (!AllDigits(all[2])) fault(versionPath, "line 3 \"" + Printable(all[2]) + "\" is not a minor version number");
+    if (year.size() != 4 || !AllDigits(year)) fault(versionPath, "line 1 \"" + PrintableCut(year) + "\" is not a four-digit year");
+    if (!AllDigits(all[1])) fault(versionPath, "line 2 \"" + PrintableCut(all[1]) + "\" is not a major version number");
+    if (!AllDigits(all[2])) fault(versionPath, "line 3 \"" + PrintableCut(all[2]) + "\" is not a minor version number");
   }
 
   // The archive named by the year, sound in every member.
+  std::optional<OpenArchive> archive;
+  RenameList renames;
   if (year.size() == 4 && AllDigits(year)) {
     const fs::path archivePath = folder / tarn::NamesForYear(year).ArchiveName;
     if (!fs::is_regular_file(archivePath, ec)) {
       fault(archivePath, "missing (the archive is named by the year in VERSION.DAT)");
     } else {
-      OpenArchive archive(archivePath);
-      for (const std::string& f : ArchiveFaults(archive)) fault(archivePath, f);
+      archive.emplace(archivePath);
+      faultsOf(archivePath).Append(ArchiveFaults(*archive, &renames));
       bool found = false;
-      for (const tarn::DirectoryEntry& e : archive.directory.entries)
+      for (const tarn::DirectoryEntry& e : archive->directory.entries)
         if (e.HasValidNameLength() && UpperAscii(e.Name()) == UpperAscii(InstalledProgram)) found = true;
-      for (const tarn::RenamePair& p : ReadRenameList(archive).pairs)
-        if (UpperAscii(p.longName) == UpperAscii(InstalledProgram)) found = true;
+      for (const auto& [shortName, longName] : renames.longNames)
+        if (UpperAscii(longName) == UpperAscii(InstalledProgram)) found = true;
       if (!found) fault(archivePath, std::string("holds no ") + InstalledProgram);
     }
   }
@@ -167,12 +178,18 @@ int Verify(const fs::path& folder) {
     fault(setupPath, why);
   }
 
-  for (const auto& [file, cause] : faults) Report(file, cause);
-  if (faults.empty()) {
+  std::uint64_t total = 0;
+  for (const FileFaults& f : faults) total += f.faults.Total();
+  if (output == Output::Json) {
+    PrintVerifyJson(PathText(folder), faults, {archive ? &*archive : nullptr, &renames});
+    return total == 0 ? ExitOk : ExitFaults;
+  }
+  for (const FileFaults& f : faults) ReportFaults(f.file, f.faults);
+  if (total == 0) {
     std::printf("%s: OK\n", PathText(folder).c_str());
     return ExitOk;
   }
-  std::printf("%s: %zu fault%s\n", PathText(folder).c_str(), faults.size(), faults.size() == 1 ? "" : "s");
+  std::printf("%s: %" PRIu64 " fault%s\n", PathText(folder).c_str(), total, total == 1 ? "" : "s");
   return ExitFaults;
 }
 

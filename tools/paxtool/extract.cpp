@@ -42,17 +42,61 @@ bool OpenOutput(const fs::path& path, std::ofstream& out) {
   return static_cast<bool>(out);
 }
 
+// The faults of one extraction, reported as they are found (bounded per
+// kind), and the exit code they call for.
+struct ExtractFaults {
+  FaultList list;
+  int status = ExitOk;
+  void operator()(const fs::path& where, std::string_view kind, const std::string& cause, int code) {
+    if (list.Add(kind, PathText(where), [&] { return cause; })) Report(PathText(where), cause);
+    status = std::max(status, code);
+  }
+};
+
+// Applies the rename list written into the folder, read as a stream: each
+// pair is judged as test judges it, then renamed without replacing a file.
+void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tarn::ArchiveDirectory& dir,
+                     const std::map<std::string, std::string>& extracted, ExtractFaults& fault) {
+  std::ifstream in(listFile, std::ios::binary);
+  if (!in) {
+    fault(listFile, "cannot open", "cannot open the rename list", ExitFailure);
+    return;
+  }
+  RenamePairCheck check(dir);
+  std::uint64_t number = 0;
+  RenamePairStream pairs([&](const tarn::RenamePair& p) {
+    const std::vector<Fault>& shown = fault.list.Shown();
+    std::size_t before = shown.size();
+    if (!check.Check(p, ++number, fault.list)) {
+      for (std::size_t i = before; i < shown.size(); ++i) Report(PathText(listFile), shown[i].cause + "; not renamed");
+      fault.status = std::max<int>(fault.status, ExitFaults);
+      return;
+    }
+    // Windows finds the short name whatever its case; so do we.
+    auto it = extracted.find(UpperAscii(p.shortName));
+    const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
+    const std::string to = "not renamed to \"" + PrintableCut(p.longName) + "\"";
+    switch (RenameNoReplace(from, folder / p.longName)) {
+      case RenameOutcome::Done: break;
+      case RenameOutcome::TargetExists: fault(from, "rename: target exists", to + ": that file exists", ExitFaults); break;
+      case RenameOutcome::SourceMissing: fault(from, "rename: no such member", to + ": no such member", ExitFaults); break;
+      case RenameOutcome::Failed: fault(from, "rename: failed", to, ExitFailure); break;
+    }
+  });
+  std::vector<char> chunk(65536);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+    pairs.Feed(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  pairs.Finish();
+  if (in.bad()) fault(listFile, "read failed", "read failed", ExitFailure);
+}
+
 }  // namespace
 
 int Extract(const fs::path& archivePath, const fs::path& folder) {
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
-  int status = ExitOk;
-  auto fault = [&](const fs::path& where, const std::string& cause, int code = ExitFaults) {
-    Report(PathText(where), cause);
-    status = std::max(status, code);
-  };
-  for (const std::string& f : DirectoryFaults(dir)) fault(archivePath, f);
+  ExtractFaults fault;
+  for (const std::string& f : DirectoryFaults(dir)) fault(archivePath, f, f, ExitFaults);
 
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -66,59 +110,41 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
   tarn::MemberReader reader(archive.source);
   std::map<std::string, std::string> extracted;  // upper case -> name as written
+  MemberNameCheck names;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
-    if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain) {
-      std::string label = e.HasValidNameLength() ? "\"" + Printable(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
-      fault(archivePath, label + ": " + tarn::EntryProblemText(problem) + "; not extracted");
+    if (std::optional<std::string> refusal = names.Refusal(e)) {
+      std::string label = e.HasValidNameLength() ? "\"" + PrintableCut(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
+      fault(archivePath, "member: " + *refusal, label + ": " + *refusal + "; not extracted", ExitFaults);
       continue;
     }
     const std::string name(e.Name());
     const fs::path target = folder / name;
     std::ofstream out;
     bool opened = OpenOutput(target, out);
-    if (!opened) fault(target, "cannot create", ExitFailure);
+    if (!opened) fault(target, "cannot create", "cannot create", ExitFailure);
     FileSink sink(opened ? &out : nullptr, progress);
     tarn::MemberResult result = reader.Extract(e, sink);
     if (opened) {
       out.close();
-      if (result.writeFailed || !out) fault(target, "write failed (disk full?)", ExitFailure);
+      if (result.writeFailed || !out) fault(target, "write failed", "write failed (disk full?)", ExitFailure);
       // Times come from the DOS stamp, taken as UTC; an invalid stamp sets none.
       tarn::CivilTime t = tarn::UnpackDosDateTime({e.DosDate, e.DosTime});
       if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.hour < 24 && t.minute < 60 && t.second < 60)
         SetModifiedSeconds(target, tarn::UnixSecondsFromCivil(t));
       extracted[UpperAscii(name)] = name;
     }
-    for (const std::string& f : MemberFaults(e, result)) fault(target, f);
+    for (const std::string& f : MemberFaults(e, result)) fault(target, f.substr(0, f.find(':')), f, ExitFaults);
   }
   if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
 
   if (auto list = extracted.find(std::string(tarn::RenameListName)); list != extracted.end()) {
     const fs::path listFile = folder / list->second;
-    std::vector<std::uint8_t> bytes = ReadWholeFile(listFile);
-    for (const tarn::RenamePair& p : ParseRenameList(std::string(bytes.begin(), bytes.end()))) {
-      if (!tarn::IsPlainFileName(p.shortName) || !tarn::IsPlainFileName(p.longName)) {
-        fault(listFile, "pair \"" + Printable(p.shortName) + "\" -> \"" + Printable(p.longName) +
-                            "\": not a plain file name; not renamed");
-        continue;
-      }
-      // Windows finds the short name whatever its case; so do we.
-      auto it = extracted.find(UpperAscii(p.shortName));
-      const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
-      switch (RenameNoReplace(from, folder / p.longName)) {
-        case RenameOutcome::Done: break;
-        case RenameOutcome::TargetExists:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": that file exists"); break;
-        case RenameOutcome::SourceMissing:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": no such member"); break;
-        case RenameOutcome::Failed:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\"", ExitFailure); break;
-      }
-    }
+    ApplyRenameList(folder, listFile, dir, extracted, fault);
     fs::remove(listFile, ec);
   }
-  return status;
+  for (const std::string& line : fault.list.LeftOutLines()) Report(PathText(archivePath), line);
+  return fault.status;
 }
 
 }  // namespace paxtool

@@ -14,6 +14,7 @@
 #else
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,12 +25,24 @@ std::string PathText(const fs::path& path) { return path.string(); }
 FileSource::FileSource(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw ToolError(PathText(path), "is a folder, not an archive");
+  // A named pipe or a device would block or never end: only a regular file
+  // is an archive.
+  fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) throw ToolError(PathText(path), "not a regular file");
 #ifdef _WIN32
   in_.open(path, std::ios::binary);
   if (!in_) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
 #else
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a file swapped for a pipe after the check cannot hang
+  // the open; what was opened is checked again.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw ToolError(PathText(path), std::string("cannot open: ") + std::strerror(errno));
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw ToolError(PathText(path), "not a regular file");
+  }
 #endif
   size_ = fs::file_size(path, ec);
   if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());

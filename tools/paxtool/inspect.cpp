@@ -5,6 +5,7 @@
 
 #include "archive.h"
 #include "commands.h"
+#include "jsonout.h"
 #include "progress.h"
 #include "report.h"
 #include "shortnames.h"
@@ -27,12 +28,11 @@ class ProgressSink : public tarn::MemberSink {
 };
 
 std::string Method(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
-  if (e.IsStored()) return "stored";
-  std::uint8_t head[2] = {};
-  if (source.ReadAt(e.DataOffset, head, 2) != 2) return "imploded ?";
-  const char* mode = head[0] == 0 ? "binary" : head[0] == 1 ? "ascii" : nullptr;
-  if (mode == nullptr || head[1] < 4 || head[1] > 6) return "imploded ?";
-  return std::string("imploded ") + mode + " " + std::to_string(64u << head[1]);
+  MemberMethod m = MethodOf(source, e);
+  if (m.stored) return "stored";
+  if (!m.literalMode) return "imploded ?";
+  return std::string("imploded ") + (*m.literalMode == tarn::LiteralMode::Ascii ? "ascii" : "binary") + " " +
+         std::to_string(m.dictionary);
 }
 
 std::string Ratio(const tarn::DirectoryEntry& e) {
@@ -69,30 +69,37 @@ std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& e, const tarn:
   if (r.stream != tarn::ExplodeStatus::Ok && !(r.stream == tarn::ExplodeStatus::ShortInput && e.UncompressedSize == 0))
     faults.push_back(std::string("damaged stream: ") + tarn::ExplodeStatusText(r.stream));
   else if (!r.dataShort && r.bytesWritten != e.UncompressedSize)
-    faults.push_back("content is " + std::to_string(r.bytesWritten) + " bytes, directory says " +
+    faults.push_back("size mismatch: content is " + std::to_string(r.bytesWritten) + " bytes, directory says " +
                      std::to_string(e.UncompressedSize));
   return faults;
 }
 
-int List(const fs::path& path) {
+int List(const fs::path& path, Output output) {
   OpenArchive archive(path);
   const tarn::ArchiveDirectory& dir = archive.directory;
   RenameList renames = ReadRenameList(archive);
-  std::map<std::string, std::string> longNames;
-  for (const tarn::RenamePair& p : renames.pairs) longNames[UpperAscii(p.shortName)] = p.longName;
+  FaultList faults;
+  for (std::size_t k = 0; k < dir.entries.size(); ++k) {
+    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size());
+    if (problem != tarn::EntryProblem::None) faults.Add(MemberLabel(dir.entries[k], k), tarn::EntryProblemText(problem));
+  }
+  for (const std::string& fault : DirectoryFaults(dir)) faults.Add("", fault);
+  if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
+  if (output == Output::Json) {
+    PrintArchiveJson(archive, renames, faults);
+    return faults.Empty() ? ExitOk : ExitFaults;
+  }
 
   std::printf("%-12s %10s %10s %5s  %-19s  %-4s  %-20s %s\n", "Name", "Size", "Packed", "Ratio", "Date and time",
               "CRC", "Method", "Long name");
   std::uint64_t size = 0, packed = 0;
-  int status = ExitOk;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     std::string name = MemberLabel(e, k), note;
     tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
-      status = ExitFaults;
-    } else if (auto it = longNames.find(UpperAscii(e.Name())); it != longNames.end()) {
+    } else if (auto it = renames.longNames.find(UpperAscii(e.Name())); it != renames.longNames.end()) {
       note = Printable(it->second);
     }
     std::printf("%-12s %10" PRIu32 " %10" PRIu32 " %5s  %s  %04" PRIX32 "  %-20s %s\n", name.c_str(),
@@ -103,50 +110,53 @@ int List(const fs::path& path) {
   }
   std::printf("%zu member%s, %" PRIu64 " bytes, %" PRIu64 " packed\n", dir.entries.size(),
               dir.entries.size() == 1 ? "" : "s", size, packed);
-  for (const std::string& fault : DirectoryFaults(dir)) {
-    Report(PathText(path), fault);
-    status = ExitFaults;
-  }
-  if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
-  return status;
+  for (const std::string& fault : DirectoryFaults(dir)) Report(PathText(path), fault);
+  return faults.Empty() ? ExitOk : ExitFaults;
 }
 
-std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
+FaultList ArchiveFaults(OpenArchive& archive, RenameList* renamesOut) {
   const tarn::ArchiveDirectory& dir = archive.directory;
-  std::vector<std::string> faults = DirectoryFaults(dir);
-  auto fault = [&](const std::string& where, const std::string& cause) { faults.push_back(where + ": " + cause); };
+  FaultList faults;
+  for (const std::string& f : DirectoryFaults(dir)) faults.Add("", f);
 
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: testing " + PathText(archive.path.filename()), total);
   ProgressSink sink(progress);
   tarn::MemberReader reader(archive.source);
+  MemberNameCheck names;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     std::string label = MemberLabel(e, k);
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
-    if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
-      fault(label, std::string(tarn::EntryProblemText(problem)) + "; it would not be extracted");
-    if (problem == tarn::EntryProblem::OffsetTooLarge) fault(label, tarn::EntryProblemText(problem));
+    if (std::optional<std::string> refusal = names.Refusal(e))
+      faults.Add(label, *refusal + "; it would not be extracted");
+    if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
+      faults.Add(label, tarn::EntryProblemText(tarn::EntryProblem::OffsetTooLarge));
     tarn::MemberResult result = reader.Extract(e, sink);
-    for (const std::string& f : MemberFaults(e, result)) fault(label, f);
+    for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
   }
   RenameList renames = ReadRenameList(archive);
-  for (const std::string& f : RenameListFaults(renames, dir)) faults.push_back(f);
+  faults.Append(renames.faults);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
+  if (renamesOut != nullptr) *renamesOut = std::move(renames);
   return faults;
 }
 
-int Test(const fs::path& path) {
+int Test(const fs::path& path, Output output) {
   OpenArchive archive(path);
-  std::vector<std::string> faults = ArchiveFaults(archive);
-  for (const std::string& f : faults) Report(PathText(path), f);
+  RenameList renames;
+  FaultList faults = ArchiveFaults(archive, &renames);
+  if (output == Output::Json) {
+    PrintArchiveJson(archive, renames, faults);
+    return faults.Empty() ? ExitOk : ExitFaults;
+  }
+  ReportFaults(PathText(path), faults);
   std::size_t members = archive.directory.entries.size();
-  if (faults.empty()) {
+  if (faults.Empty()) {
     std::printf("%s: OK, %zu member%s\n", PathText(path).c_str(), members, members == 1 ? "" : "s");
     return ExitOk;
   }
-  std::printf("%s: %zu fault%s\n", PathText(path).c_str(), faults.size(), faults.size() == 1 ? "" : "s");
+  std::printf("%s: %" PRIu64 " fault%s\n", PathText(path).c_str(), faults.Total(), faults.Total() == 1 ? "" : "s");
   return ExitFaults;
 }
 

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   app.name("paxtool");
   app.require_subcommand(1);
   app.footer(ExitCodesText);
+  app.set_version_flag("--version", std::string("paxtool ") + PAXTOOL_VERSION, "Print paxtool's version and exit");
+  bool json = false;
+  const char* jsonHelp = "One JSON document on stdout instead of lines (schema in paxtool's README)";
   const auto dictionaries = CLI::IsMember({1024u, 2048u, 4096u});
 
   paxtool::CreateOptions create;
@@ -50,8 +53,10 @@ int main(int argc, char** argv) {
   std::string archive, folder = ".";
   CLI::App* cmdList = app.add_subcommand("list", "Show members: name, size, packed size, ratio, date, CRC, method, long name");
   cmdList->add_option("archive", archive, "The archive")->required();
+  cmdList->add_flag("--json", json, jsonHelp);
   CLI::App* cmdTest = app.add_subcommand("test", "Check every member's CRC and stream and the rename list; a line per fault");
   cmdTest->add_option("archive", archive, "The archive")->required();
+  cmdTest->add_flag("--json", json, jsonHelp);
   CLI::App* cmdExtract = app.add_subcommand(
       "extract", "Extract into a folder as the installer does: unsafe names refused, existing files replaced,\n"
                  "long names restored by renames that never replace a file, times from the archive (UTC)");
@@ -99,11 +104,12 @@ int main(int argc, char** argv) {
       "verify", "Check a distribution folder: VERSION.DAT, the archive named by its year and every member,\n"
                 "names, the rename list, diradore.exe in the archive, setup.exe a 32-bit Windows program");
   cmdVerify->add_option("folder", verifyFolder, "The distribution folder")->required();
+  cmdVerify->add_flag("--json", json, jsonHelp);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     paxtool::Report("", std::string(e.what()) + " (see paxtool --help)");
     return paxtool::ExitFailure;
   }
@@ -116,8 +122,9 @@ int main(int argc, char** argv) {
       create.sourceDateEpoch = SourceDateEpoch();
       return paxtool::Create(create);
     }
-    if (*cmdList) return paxtool::List(archive);
-    if (*cmdTest) return paxtool::Test(archive);
+    const paxtool::Output output = json ? paxtool::Output::Json : paxtool::Output::Text;
+    if (*cmdList) return paxtool::List(archive, output);
+    if (*cmdTest) return paxtool::Test(archive, output);
     if (*cmdExtract) return paxtool::Extract(archive, folder);
     if (*cmdImplode) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
@@ -140,7 +147,7 @@ int main(int argc, char** argv) {
       dist.sourceDateEpoch = SourceDateEpoch();
       return paxtool::Dist(dist);
     }
-    if (*cmdVerify) return paxtool::Verify(verifyFolder);
+    if (*cmdVerify) return paxtool::Verify(verifyFolder, output);
   } catch (const paxtool::ToolError& e) {
     paxtool::Report(e.file(), e.what());
     return paxtool::ExitFailure;

@@ -1,0 +1,31 @@
+// The JSON documents of list, test and verify, for scripts: one document on
+// stdout, its schema in README.md. Names are the archive's bytes; bytes that
+// are not UTF-8 come out as U+FFFD.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "report.h"
+
+namespace paxtool {
+
+// list and test: the archive's members, the long names its rename list
+// would give them, and its faults (bounded per kind) with a summary.
+void PrintArchiveJson(OpenArchive& archive, const RenameList& renames, const FaultList& faults);
+
+// verify: the faults of each file of the distribution folder, and the
+// archive's members when the archive was found.
+struct FileFaults {
+  std::string file;
+  FaultList faults;
+};
+struct VerifiedArchive {
+  OpenArchive* archive = nullptr;
+  const RenameList* renames = nullptr;
+};
+void PrintVerifyJson(const std::string& folder, const std::vector<FileFaults>& files, VerifiedArchive archive);
+
+}  // namespace paxtool
