@@ -1,0 +1,38 @@
+# Release packages with CPack (./run package): natively a Debian package of
+# paxtool with its manual page; from the 32-bit Windows build a zip of the
+# release, setup.exe, paxtool.exe and the READMEs.
+set(CPACK_PACKAGE_VENDOR "Tarn-Etc")
+set(CPACK_PACKAGE_CONTACT "Tarn-Etc publishing <publishing@tarn-etc.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(arch win32)
+  else()
+    set(arch win64)
+  endif()
+  # The release's files flat at the top of the zip, as they go on a CD;
+  # the programs exactly as built (and tested), not stripped again.
+  install(TARGETS setup RUNTIME DESTINATION . COMPONENT setup)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT setup)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME tarn-etc-setup-${PROJECT_VERSION}-${arch})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME paxtool)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_COMPONENTS_ALL paxtool)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_DEBIAN_PACKAGE_NAME paxtool)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "create, test and extract PAX archives of the Tarn-Etc installer")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "paxtool builds, lists, tests and extracts the PAX archives that the\nTarn-Etc setup.exe installs, lays out release distribution folders and\nverifies them; list, test and verify can print JSON for scripts.")
+endif()
+include(CPack)
