@@ -1,6 +1,17 @@
 #include "names.h"
 
+#include <cstring>
+
 namespace tarn {
+
+namespace {
+
+bool OnlyBlanksFrom(const char* p) {
+  while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
+  return *p == '\0';
+}
+
+}  // namespace
 
 ProductNames NamesForYear(std::string_view year) {
   ProductNames n;
@@ -19,10 +30,13 @@ std::vector<std::string> SplitArguments(const char* commandLine) {
   bool first = true;
   for (;;) {
     // Blanks and control characters separate words; a pair of quotes at the
-    // start of a word is skipped, so "" alone gives no word.
+    // start of a word is skipped, so "" alone gives no word. A quote left
+    // open at the end of the line encloses nothing either: it gives no word,
+    // not an empty one that the hand-off would pass on as "".
     for (;;) {
       while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
       if (p[0] == '"' && p[1] == '"') p += 2;
+      else if (p[0] == '"' && OnlyBlanksFrom(p + 1)) p += std::strlen(p);
       else break;
     }
     if (*p == '\0') break;

@@ -24,7 +24,8 @@ ProductNames NamesForYear(std::string_view year);
 // The platform's standard argument splitting of a raw command line. The
 // first word (the program's own path) is skipped. Words are separated by
 // characters of code 32 or less; a double-quoted stretch may hold them and
-// its quote characters are dropped; an empty pair of quotes gives no word.
+// its quote characters are dropped; an empty pair of quotes gives no word,
+// nor does a quote left open with nothing but blanks after it.
 std::vector<std::string> SplitArguments(const char* commandLine);
 
 enum class InstallKindValue : std::uint8_t { Unset = 0, Fresh = 1, Update = 2, Existing = 3 };
