@@ -72,6 +72,10 @@ bool IsDirectoryEmpty(const std::string& folder) {
 void EnableAutoComplete(HWND edit) {
   AutoCompleteFunction autoComplete = AutoCompleteEntry();
   // SHAutoComplete reports its failures as an HRESULT, which nobody needs;
-  // it raises no C++ exception for this program to catch.
+  // it raises no C++ exception for this program to catch. A crash inside it
+  // is not caught either: GCC offers no __try/__except on MinGW, and neither
+  // resuming from a vectored exception handler nor a longjmp out of one is
+  // safe in the middle of the shell's code (its locks and objects would be
+  // left half made). The function is the system folder's own shlwapi's.
   if (autoComplete) autoComplete(edit, SHACF_FILESYS_ONLY);
 }
