@@ -65,6 +65,7 @@ enum class Destination {
   OtherYear,      // SETUP.DAT and VERSION.DAT of 2022
   InUse,          // installed, and diradore.exe held open by another program
   SmallVolume,    // a folder on the small drive (skipped without it)
+  RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
 };
 
 struct Scenario {
@@ -325,6 +326,13 @@ class HeldFile {
     handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
   }
+  // Opens it for reading as another program would, letting others read and
+  // write it but not delete it.
+  bool Read(const std::string& path) {
+    handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
   void Release() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -435,6 +443,10 @@ std::vector<Scenario> Scenarios() {
         {Error("Uninstall registration failed. Try Installing as Administrator"), Act::Ok},
         {DesktopQuestion, Act::Yes}},
        0, true, FreshHandOff, false, true, true, true, true},
+      // An input/output error of the rename step, after the destination
+      // dialog: the failure guard ends the run there, silently, exit code 1.
+      {"rename_list_cannot_be_deleted", "", Dist::Complete, D::RenameListHeld,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 1, true, "", false, false, false, true},
   };
 }
 
@@ -490,6 +502,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     if (scenario.destination == Destination::InUse) {
       ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
     }
+    if (scenario.destination == Destination::RenameListHeld) {
+      dist.Write("Tarn Dest\\LONGNAME.$$$", "");
+      ASSERT_TRUE(held.Read(destination + "\\LONGNAME.$$$"));
+    }
   }
   if (scenario.denyRegistration) {
     ASSERT_TRUE(LockUninstallKey()) << "the uninstall key could not be locked";
@@ -524,7 +540,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   // The files.
   EXPECT_EQ(Exists(destination + "\\Read Me.txt"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
-  EXPECT_FALSE(Exists(destination + "\\LONGNAME.$$$")) << name;
+  EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
   if (scenario.installed) {
     EXPECT_EQ(GetFileAttributesA((destination + "\\diradore.exe").c_str()) & FILE_ATTRIBUTE_READONLY,
               DWORD{FILE_ATTRIBUTE_READONLY})
@@ -539,6 +555,15 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     EXPECT_EQ(log, "") << name;
   } else {
     EXPECT_EQ(log, "command: " + fill(scenario.handOff) + "\r\ndirectory: " + destination + "\r\n") << name;
+    // While the installed program ran, neither the uninstall entry nor the
+    // Start-menu shortcut of this year existed: both come after the hand-off
+    // (the locked key of a run without rights is the test's own).
+    const std::string seen = ReadFileText(destination + "\\diradore.seen");
+    EXPECT_EQ(seen.rfind("while running:\r\n", 0), 0u) << name;
+    EXPECT_EQ(seen.find(std::string("shortcut: ") + ShortcutName), std::string::npos) << name << ": " << seen;
+    if (!scenario.denyRegistration) {
+      EXPECT_EQ(seen.find("uninstall key: Tarn-Etc for 2023"), std::string::npos) << name << ": " << seen;
+    }
   }
 
   // The registry.
