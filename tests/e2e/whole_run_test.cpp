@@ -308,6 +308,14 @@ void PressAltF4(HWND window) {
   PostMessageA(target, WM_SYSKEYUP, VK_F4, 1 | scan | alt | (LPARAM{3} << 30));
 }
 
+// A message box answered by its button's identifier: the buttons' texts are
+// the system's own and follow its language.
+bool Answer(HWND box, int id) {
+  if (!HasControl(box, id, "Button")) return false;
+  e2e::PressButton(box, id);
+  return e2e::WaitUntilGone(box);
+}
+
 // Does what the step says to the window; false when it could not.
 bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std::string& typed) {
   const bool dialog = IsDestinationDialog(w);
@@ -318,11 +326,11 @@ bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std
     case Act::CancelDialog: e2e::PressButton(w, CancelButton); break;
     case Act::CloseBox: e2e::CloseWindow(w); break;
     case Act::AltF4: PressAltF4(w); break;
-    case Act::Yes: return e2e::PressButtonByText(w, "Yes") && e2e::WaitUntilGone(w);
-    case Act::No: return e2e::PressButtonByText(w, "No") && e2e::WaitUntilGone(w);
-    case Act::Ok: return e2e::PressButtonByText(w, "OK") && e2e::WaitUntilGone(w);
-    case Act::Retry: return e2e::PressButtonByText(w, "Retry") && e2e::WaitUntilGone(w);
-    case Act::Cancel: return e2e::PressButtonByText(w, "Cancel") && e2e::WaitUntilGone(w);
+    case Act::Yes: return Answer(w, IDYES);
+    case Act::No: return Answer(w, IDNO);
+    case Act::Ok: return Answer(w, IDOK);
+    case Act::Retry: return Answer(w, IDRETRY);
+    case Act::Cancel: return Answer(w, IDCANCEL);
   }
   // The dialog acted: a box comes over it, it ends, or the process does.
   for (DWORD waited = 0; waited < e2e::DefaultTimeoutMs; waited += 20) {

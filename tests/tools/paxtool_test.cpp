@@ -463,6 +463,26 @@ TEST_F(PaxTool, DistLaysOutAFolderThatVerifies) {
   EXPECT_TRUE(fs::exists(dir_ / "installed" / "Thread Support Library.dll"));
 }
 
+// A distribution for Japanese systems: its names in code page 932, which
+// verify must be told as well.
+TEST_F(PaxTool, DistAndVerifyTakeTheCodePage) {
+  MakeProduct(dir_ / "product");
+  Spill(dir_ / "product" / "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt", "so fu to");  // ソフト.txt
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  const std::string dist = "dist product --year 2017 --version 3.12 --setup setup.exe -o ";
+  Outcome refused = Tool(dist + "western");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("cannot be written in code page 1252"), std::string::npos) << refused.err;
+
+  Outcome d = Tool(dist + "japanese --code-page 932");
+  ASSERT_EQ(d.code, 0) << d.err;
+  Outcome v = Tool("verify --code-page 932 japanese");
+  EXPECT_EQ(v.code, 0) << v.err;
+  Outcome western = Tool("verify japanese");
+  EXPECT_EQ(western.code, 1);
+  EXPECT_NE(western.err.find("is not a plain file name"), std::string::npos) << western.err;
+}
+
 TEST_F(PaxTool, DistRefusesBadInputs) {
   MakeProduct(dir_ / "product");
   MakeSample(dir_ / "noprogram");
