@@ -1,7 +1,6 @@
 #include "codepage.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "names.h"
 #include "report.h"
@@ -18,23 +17,6 @@ bool IsKnownCodePage(unsigned number) {
   return number == 874 || number == 932 || number == 936 || number == 949 || number == 950 ||
          (number >= 1250 && number <= 1258);
 }
-
-#ifndef _WIN32
-std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-#endif
 
 }  // namespace
 
@@ -136,7 +118,7 @@ std::optional<std::string> NameCodePage::FromLocal(const std::filesystem::path& 
 
 std::string NameCodePage::Display(std::string_view archiveName) const {
   std::optional<std::string> text = Convert(toUtf8_, archiveName);
-  return text ? Printable(*text) : Escaped(archiveName);
+  return text ? Printable(*text) : Printable(archiveName, true);
 }
 
 #endif
