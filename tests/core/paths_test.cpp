@@ -3,6 +3,7 @@
 // trail byte 0x5C is never taken for a backslash.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "names.h"
@@ -80,7 +81,8 @@ TEST(Paths, EndsWithWholeCharactersOnly) {
   auto ignoringCase = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
     return true;
   };
   EXPECT_TRUE(tarn::EndsWithCharacters(apart, "TARNETC.W17", tarn::IsLeadByte932, ignoringCase));
@@ -88,7 +90,7 @@ TEST(Paths, EndsWithWholeCharactersOnly) {
 }
 
 TEST(Paths, TellDrivePrefixes) {
-  for (tarn::LeadBytePredicate lead : {tarn::LeadBytePredicate{nullptr}, tarn::LeadBytePredicate{tarn::IsLeadByte932}}) {
+  for (tarn::LeadBytePredicate lead : {tarn::LeadBytesOfCodePage(1252), tarn::LeadBytesOfCodePage(932)}) {
     EXPECT_TRUE(tarn::StartsWithDriveRoot("C:\\" + Hyo, lead));
     EXPECT_TRUE(tarn::StartsWithDriveRoot("C:\\", lead));
     EXPECT_FALSE(tarn::StartsWithDriveRoot("C:x", lead));

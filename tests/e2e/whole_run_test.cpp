@@ -461,8 +461,8 @@ std::vector<Scenario> Scenarios() {
         {Error("Uninstall registration failed. Try Installing as Administrator"), Act::Ok},
         {DesktopQuestion, Act::Yes}},
        0, true, FreshHandOff, false, true, true, true, true},
-      {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff, true,
-       true, true, true},
+      {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
+       true, true, true, true},
   };
 }
 

@@ -626,7 +626,8 @@ TEST_F(PaxTool, NamesTravelInThePublishersCodePage) {
     Outcome created = Tool("create --store" + cp + " -o p.pax src");
     ASSERT_EQ(created.code, 0) << created.err;
     const std::string archive = Slurp(dir_ / "p.pax");  // stored: the rename list is in plain sight
-    for (const auto& [utf8, bytes] : c.names) EXPECT_NE(archive.find("\r\n" + bytes + "\r\n"), std::string::npos) << utf8;
+    for (const auto& [utf8, bytes] : c.names)
+      EXPECT_NE(archive.find("\r\n" + bytes + "\r\n"), std::string::npos) << utf8;
 
     Outcome listed = Tool("list" + cp + " p.pax");
     EXPECT_EQ(listed.code, 0) << listed.err;

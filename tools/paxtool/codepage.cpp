@@ -1,7 +1,5 @@
 #include "codepage.h"
 
-#include <cerrno>
-
 #include "names.h"
 #include "report.h"
 

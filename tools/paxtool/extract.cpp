@@ -71,7 +71,8 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), lead);
-    std::string label = e.HasValidNameLength() ? "\"" + codePage.Display(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
+    std::string label =
+        e.HasValidNameLength() ? "\"" + codePage.Display(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
     if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain) {
       fault(archivePath, label + ": " + tarn::EntryProblemText(problem) + "; not extracted");
       continue;
@@ -111,7 +112,8 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
                             ": not a plain file name; not renamed");
         continue;
       }
-      const std::optional<fs::path> shortLocal = codePage.ToLocal(p.shortName), longLocal = codePage.ToLocal(p.longName);
+      const std::optional<fs::path> shortLocal = codePage.ToLocal(p.shortName);
+      const std::optional<fs::path> longLocal = codePage.ToLocal(p.longName);
       if (!shortLocal || !longLocal) {
         fault(listFile, "pair \"" + codePage.Display(p.shortName) + "\" -> " + longName + ": not a name in code page " +
                             std::to_string(codePage.Number()) + "; not renamed");
