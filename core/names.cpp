@@ -81,22 +81,7 @@ CommandLineOptions ParseOptions(const std::vector<std::string>& arguments) {
 
 std::string WithTrailingSlash(std::string_view path, LeadBytePredicate isLeadByte) {
   std::string result(path);
-  if (result.empty()) return result;
-  bool endsInBackslash = false;
-  if (result.back() == '\\') {
-    // Walk the characters so that a trail byte of a double-byte character is
-    // never taken for a backslash.
-    endsInBackslash = true;
-    if (isLeadByte) {
-      std::size_t i = 0;
-      while (i < result.size()) {
-        std::size_t width = (isLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size()) ? 2 : 1;
-        if (i + width == result.size()) endsInBackslash = (width == 1);
-        i += width;
-      }
-    }
-  }
-  if (!endsInBackslash) result += '\\';
+  if (!result.empty() && !EndsWithBackslash(result, isLeadByte)) result += '\\';
   return result;
 }
 
