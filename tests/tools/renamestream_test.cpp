@@ -83,7 +83,8 @@ TEST(RenamePairCheck, JudgesEachPairAsExtractionWouldApplyIt) {
   std::vector<std::uint8_t> bytes = w.Finish();
   tarn::MemorySource source(bytes.data(), bytes.size());
   tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
-  paxtool::RenamePairCheck check(dir);
+  const paxtool::NameCodePage codePage(1252);
+  paxtool::RenamePairCheck check(dir, codePage);
   struct Case { tarn::RenamePair pair; const char* kind; };  // kind empty: applied
   const Case cases[] = {
       {{"a.txt", "First long.txt"}, ""},  // short names found whatever their case

@@ -34,8 +34,6 @@ class PairStreamSink : public tarn::MemberSink {
   RenamePairStream& stream_;
 };
 
-std::string Quote(std::string_view name) { return "\"" + PrintableCut(name) + "\""; }
-
 }  // namespace
 
 std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory) {
@@ -87,10 +85,17 @@ void RenamePairStream::Finish() {
   ended_ = true;
 }
 
-RenamePairCheck::RenamePairCheck(const tarn::ArchiveDirectory& directory) {
-  MemberNameCheck names;
+std::string QuotedName(const NameCodePage& codePage, std::string_view name) {
+  constexpr std::size_t Shown = 64;
+  if (name.size() <= Shown) return "\"" + codePage.Display(name) + "\"";
+  return "\"" + codePage.Display(name.substr(0, Shown)) + "...\" (" + std::to_string(name.size()) + " bytes)";
+}
+
+RenamePairCheck::RenamePairCheck(const tarn::ArchiveDirectory& directory, const NameCodePage& codePage)
+    : codePage_(codePage) {
+  MemberNameCheck names(codePage);
   for (const tarn::DirectoryEntry& e : directory.entries)
-    if (!names.Refusal(e)) members_.insert(UpperAscii(e.Name()));
+    if (!names.Refusal(e)) members_.insert(UpperAscii(e.Name(), codePage.LeadBytes()));
   present_ = members_;
 }
 
@@ -99,19 +104,25 @@ bool RenamePairCheck::Check(const tarn::RenamePair& p, std::uint64_t number, Fau
   bool apply = true;
   auto fault = [&](std::string_view kind, std::string_view what, std::string_view name, std::string_view cause) {
     faults.Add(kind, member, [&] {
-      return "pair " + std::to_string(number) + ": " + std::string(what) + (what.empty() ? "" : Quote(name)) + std::string(cause);
+      return "pair " + std::to_string(number) + ": " + std::string(what) + (what.empty() ? "" : QuotedName(codePage_, name)) + std::string(cause);
     });
     apply = false;
   };
-  if (!tarn::IsPlainFileName(p.shortName))
+  if (!codePage_.IsPlainName(p.shortName))
     fault("rename pair: short name is not a plain file name", "short name ", p.shortName, " is not a plain file name");
-  if (!tarn::IsPlainFileName(p.longName))
+  if (!codePage_.IsPlainName(p.longName))
     fault("rename pair: long name is not a plain file name", "long name ", p.longName, " is not a plain file name");
   if (p.longName.size() > MaxLongNameLength)
     fault("rename pair: long name is too long", "long name ", p.longName,
           " is longer than " + std::to_string(MaxLongNameLength) + " bytes");
   if (!apply) return false;
-  const std::string shortUpper = UpperAscii(p.shortName), longUpper = UpperAscii(p.longName);
+  if (!codePage_.ToLocal(p.shortName) || !codePage_.ToLocal(p.longName)) {
+    fault("rename pair: not a name in the code page", "", "",
+          "a name is not text of code page " + std::to_string(codePage_.Number()));
+    return false;
+  }
+  const std::string shortUpper = UpperAscii(p.shortName, codePage_.LeadBytes());
+  const std::string longUpper = UpperAscii(p.longName, codePage_.LeadBytes());
   if (shortUpper == tarn::RenameListName || longUpper == tarn::RenameListName) {
     fault("rename pair: renames the rename list", "", "", "renames the rename list itself");
     return false;
@@ -140,7 +151,7 @@ std::vector<std::string> ReadTextLines(const std::string& text, std::size_t coun
   return lines;
 }
 
-RenameList ReadRenameList(OpenArchive& archive) {
+RenameList ReadRenameList(OpenArchive& archive, const NameCodePage& codePage) {
   RenameList list;
   const tarn::DirectoryEntry* found = nullptr;
   for (const tarn::DirectoryEntry& e : archive.directory.entries)
@@ -150,9 +161,9 @@ RenameList ReadRenameList(OpenArchive& archive) {
     }
   if (found == nullptr) return list;
   list.present = true;
-  RenamePairCheck check(archive.directory);
+  RenamePairCheck check(archive.directory, codePage);
   RenamePairStream pairs([&](const tarn::RenamePair& p) {
-    if (check.Check(p, ++list.pairCount, list.faults)) list.longNames[UpperAscii(p.shortName)] = p.longName;
+    if (check.Check(p, ++list.pairCount, list.faults)) list.longNames[UpperAscii(p.shortName, codePage.LeadBytes())] = p.longName;
   });
   PairStreamSink sink(pairs);
   tarn::MemberReader reader(archive.source);
@@ -174,10 +185,11 @@ MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
 }
 
 std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
-  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset);
+  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset, codePage_.LeadBytes());
   if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
     return tarn::EntryProblemText(problem);
-  if (!seen_.insert(UpperAscii(e.Name())).second) return "name given twice";
+  if (!codePage_.ToLocal(e.Name())) return "not a name in code page " + std::to_string(codePage_.Number());
+  if (!seen_.insert(UpperAscii(e.Name(), codePage_.LeadBytes())).second) return "name given twice";
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "files.h"
 #include "implode.h"
 #include "paxreader.h"
@@ -52,6 +53,10 @@ class RenamePairStream {
   bool inPair_ = false, inLongName_ = false, ended_ = false;
 };
 
+// A name of the archive for messages, in double quotes, as the code page
+// shows it, cut to a readable length: a hostile name may be megabytes long.
+std::string QuotedName(const NameCodePage& codePage, std::string_view name);
+
 // Judges rename pairs one at a time as extraction applies them: names
 // plain and within MaxLongNameLength, the list itself left alone, the short
 // name a member not yet renamed, the long name not taken by a member or an
@@ -59,12 +64,14 @@ class RenamePairStream {
 // not by the list.
 class RenamePairCheck {
  public:
-  explicit RenamePairCheck(const tarn::ArchiveDirectory& directory);
+  // Names are judged as text of `codePage`, which must outlive the check.
+  RenamePairCheck(const tarn::ArchiveDirectory& directory, const NameCodePage& codePage);
   // True when pair `number` (counting from 1) would be applied; it then
   // counts as applied for later pairs. Otherwise its faults go to `faults`.
   bool Check(const tarn::RenamePair& pair, std::uint64_t number, FaultList& faults);
 
  private:
+  const NameCodePage& codePage_;
   std::set<std::string> members_, present_;  // upper case
 };
 
@@ -77,7 +84,7 @@ struct RenameList {
 };
 // Reads the rename list from the first member that bears its name (a later
 // one is refused as a name given twice) and checks its pairs.
-RenameList ReadRenameList(OpenArchive& archive);
+RenameList ReadRenameList(OpenArchive& archive, const NameCodePage& codePage);
 // The first `count` lines of a text under the installer's line rules.
 std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count);
 
@@ -91,13 +98,16 @@ struct MemberMethod {
 MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& entry);
 
 // The members extract refuses by name: the length byte above 12, a name not
-// plain, or one given twice (the later ones, compared as Windows compares).
+// plain or not text of the code page, or one given twice (the later ones,
+// compared as Windows compares).
 class MemberNameCheck {
  public:
+  explicit MemberNameCheck(const NameCodePage& codePage) : codePage_(codePage) {}
   // Why entry `index` is not extracted, or nothing.
   std::optional<std::string> Refusal(const tarn::DirectoryEntry& entry);
 
  private:
+  const NameCodePage& codePage_;
   std::set<std::string> seen_;  // upper case
 };
 
@@ -107,7 +117,7 @@ namespace paxtool {
 // Every fault of an archive: its structure, each member's name, CRC, stream
 // and size, and the rename list; bounded per kind.
 // The rename list read on the way goes to `renames` when given.
-FaultList ArchiveFaults(OpenArchive& archive, RenameList* renames = nullptr);
+FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renames = nullptr);
 // Why a member is not sound, from what its extraction found; each cause
 // begins with its kind ("CRC mismatch: ...").
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);

@@ -114,6 +114,7 @@ int Dist(const DistOptions& options) {
   create.store = options.store;
   create.dictionaryBits = options.dictionaryBits;
   create.sourceDateEpoch = options.sourceDateEpoch;
+  create.codePage = options.codePage;
   Create(create);
 
   const std::string version = options.year + "\r\n" + options.major + "\r\n" + options.minor + "\r\n";
@@ -126,7 +127,8 @@ int Dist(const DistOptions& options) {
   return ExitOk;
 }
 
-int Verify(const fs::path& folder, Output output) {
+int Verify(const fs::path& folder, unsigned codePageNumber, Output output) {
+  const NameCodePage codePage(codePageNumber);
   std::vector<FileFaults> faults;
   auto faultsOf = [&](const fs::path& file) -> FaultList& {
     for (FileFaults& f : faults)
@@ -161,7 +163,7 @@ int Verify(const fs::path& folder, Output output) {
       fault(archivePath, "missing (the archive is named by the year in VERSION.DAT)");
     } else {
       archive.emplace(archivePath);
-      faultsOf(archivePath).Append(ArchiveFaults(*archive, &renames));
+      faultsOf(archivePath).Append(ArchiveFaults(*archive, codePage, &renames));
       bool found = false;
       for (const tarn::DirectoryEntry& e : archive->directory.entries)
         if (e.HasValidNameLength() && UpperAscii(e.Name()) == UpperAscii(InstalledProgram)) found = true;
@@ -181,7 +183,7 @@ int Verify(const fs::path& folder, Output output) {
   std::uint64_t total = 0;
   for (const FileFaults& f : faults) total += f.faults.Total();
   if (output == Output::Json) {
-    PrintVerifyJson(PathText(folder), faults, {archive ? &*archive : nullptr, &renames});
+    PrintVerifyJson(PathText(folder), faults, {archive ? &*archive : nullptr, &renames, &codePage});
     return total == 0 ? ExitOk : ExitFaults;
   }
   for (const FileFaults& f : faults) ReportFaults(f.file, f.faults);

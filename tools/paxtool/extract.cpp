@@ -56,13 +56,14 @@ struct ExtractFaults {
 // Applies the rename list written into the folder, read as a stream: each
 // pair is judged as test judges it, then renamed without replacing a file.
 void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tarn::ArchiveDirectory& dir,
-                     const std::map<std::string, std::string>& extracted, ExtractFaults& fault) {
+                     const std::map<std::string, fs::path>& extracted, const NameCodePage& codePage,
+                     ExtractFaults& fault) {
   std::ifstream in(listFile, std::ios::binary);
   if (!in) {
     fault(listFile, "cannot open", "cannot open the rename list", ExitFailure);
     return;
   }
-  RenamePairCheck check(dir);
+  RenamePairCheck check(dir, codePage);
   std::uint64_t number = 0;
   RenamePairStream pairs([&](const tarn::RenamePair& p) {
     const std::vector<Fault>& shown = fault.list.Shown();
@@ -73,10 +74,11 @@ void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tar
       return;
     }
     // Windows finds the short name whatever its case; so do we.
-    auto it = extracted.find(UpperAscii(p.shortName));
-    const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
-    const std::string to = "not renamed to \"" + PrintableCut(p.longName) + "\"";
-    switch (RenameNoReplace(from, folder / p.longName)) {
+    // The check found both names convert.
+    auto it = extracted.find(UpperAscii(p.shortName, codePage.LeadBytes()));
+    const fs::path from = folder / (it != extracted.end() ? it->second : *codePage.ToLocal(p.shortName));
+    const std::string to = "not renamed to " + QuotedName(codePage, p.longName);
+    switch (RenameNoReplace(from, folder / *codePage.ToLocal(p.longName))) {
       case RenameOutcome::Done: break;
       case RenameOutcome::TargetExists: fault(from, "rename: target exists", to + ": that file exists", ExitFaults); break;
       case RenameOutcome::SourceMissing: fault(from, "rename: no such member", to + ": no such member", ExitFaults); break;
@@ -92,7 +94,9 @@ void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tar
 
 }  // namespace
 
-int Extract(const fs::path& archivePath, const fs::path& folder) {
+int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePageNumber) {
+  const NameCodePage codePage(codePageNumber);
+  const tarn::LeadBytePredicate lead = codePage.LeadBytes();
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
   ExtractFaults fault;
@@ -109,17 +113,17 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
   tarn::MemberReader reader(archive.source);
-  std::map<std::string, std::string> extracted;  // upper case -> name as written
-  MemberNameCheck names;
+  std::map<std::string, fs::path> extracted;  // upper case -> name as written
+  MemberNameCheck names(codePage);
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     if (std::optional<std::string> refusal = names.Refusal(e)) {
-      std::string label = e.HasValidNameLength() ? "\"" + PrintableCut(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
+      std::string label = e.HasValidNameLength() ? QuotedName(codePage, e.Name()) : "entry " + std::to_string(k + 1);
       fault(archivePath, "member: " + *refusal, label + ": " + *refusal + "; not extracted", ExitFaults);
       continue;
     }
     const std::string name(e.Name());
-    const fs::path target = folder / name;
+    const fs::path target = folder / *codePage.ToLocal(name);  // MemberNameCheck found it converts
     std::ofstream out;
     bool opened = OpenOutput(target, out);
     if (!opened) fault(target, "cannot create", "cannot create", ExitFailure);
@@ -132,7 +136,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
       tarn::CivilTime t = tarn::UnpackDosDateTime({e.DosDate, e.DosTime});
       if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.hour < 24 && t.minute < 60 && t.second < 60)
         SetModifiedSeconds(target, tarn::UnixSecondsFromCivil(t));
-      extracted[UpperAscii(name)] = name;
+      extracted[UpperAscii(name, lead)] = target.filename();
     }
     for (const std::string& f : MemberFaults(e, result)) fault(target, f.substr(0, f.find(':')), f, ExitFaults);
   }
@@ -140,7 +144,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
 
   if (auto list = extracted.find(std::string(tarn::RenameListName)); list != extracted.end()) {
     const fs::path listFile = folder / list->second;
-    ApplyRenameList(folder, listFile, dir, extracted, fault);
+    ApplyRenameList(folder, listFile, dir, extracted, codePage, fault);
     fs::remove(listFile, ec);
   }
   for (const std::string& line : fault.list.LeftOutLines()) Report(PathText(archivePath), line);

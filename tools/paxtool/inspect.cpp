@@ -49,10 +49,10 @@ std::string Stamp(const tarn::DirectoryEntry& e) {
   return text;
 }
 
-std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index) {
+std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index, const NameCodePage& codePage) {
   if (!e.HasValidNameLength()) return "entry " + std::to_string(index + 1);
   if (e.Name().empty()) return "entry " + std::to_string(index + 1) + " (empty name)";
-  return Printable(e.Name());
+  return codePage.Display(e.Name());
 }
 
 }  // namespace
@@ -74,19 +74,21 @@ std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& e, const tarn:
   return faults;
 }
 
-int List(const fs::path& path, Output output) {
+int List(const fs::path& path, unsigned codePageNumber, Output output) {
+  const NameCodePage codePage(codePageNumber);
   OpenArchive archive(path);
   const tarn::ArchiveDirectory& dir = archive.directory;
-  RenameList renames = ReadRenameList(archive);
+  RenameList renames = ReadRenameList(archive, codePage);
   FaultList faults;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
-    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size());
-    if (problem != tarn::EntryProblem::None) faults.Add(MemberLabel(dir.entries[k], k), tarn::EntryProblemText(problem));
+    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size(), codePage.LeadBytes());
+    if (problem != tarn::EntryProblem::None)
+      faults.Add(MemberLabel(dir.entries[k], k, codePage), tarn::EntryProblemText(problem));
   }
   for (const std::string& fault : DirectoryFaults(dir)) faults.Add("", fault);
   if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
   if (output == Output::Json) {
-    PrintArchiveJson(archive, renames, faults);
+    PrintArchiveJson(archive, renames, faults, codePage);
     return faults.Empty() ? ExitOk : ExitFaults;
   }
 
@@ -95,12 +97,13 @@ int List(const fs::path& path, Output output) {
   std::uint64_t size = 0, packed = 0;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string name = MemberLabel(e, k), note;
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
+    std::string name = MemberLabel(e, k, codePage), note;
+    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.LeadBytes());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
-    } else if (auto it = renames.longNames.find(UpperAscii(e.Name())); it != renames.longNames.end()) {
-      note = Printable(it->second);
+    } else if (auto it = renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()));
+               it != renames.longNames.end()) {
+      note = codePage.Display(it->second);
     }
     std::printf("%-12s %10" PRIu32 " %10" PRIu32 " %5s  %s  %04" PRIX32 "  %-20s %s\n", name.c_str(),
                 e.UncompressedSize, e.IsStored() ? e.UncompressedSize : e.CompressedSize, Ratio(e).c_str(),
@@ -114,7 +117,7 @@ int List(const fs::path& path, Output output) {
   return faults.Empty() ? ExitOk : ExitFaults;
 }
 
-FaultList ArchiveFaults(OpenArchive& archive, RenameList* renamesOut) {
+FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renamesOut) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   FaultList faults;
   for (const std::string& f : DirectoryFaults(dir)) faults.Add("", f);
@@ -124,10 +127,10 @@ FaultList ArchiveFaults(OpenArchive& archive, RenameList* renamesOut) {
   Progress progress("paxtool: testing " + PathText(archive.path.filename()), total);
   ProgressSink sink(progress);
   tarn::MemberReader reader(archive.source);
-  MemberNameCheck names;
+  MemberNameCheck names(codePage);
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string label = MemberLabel(e, k);
+    std::string label = MemberLabel(e, k, codePage);
     if (std::optional<std::string> refusal = names.Refusal(e))
       faults.Add(label, *refusal + "; it would not be extracted");
     if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
@@ -135,19 +138,20 @@ FaultList ArchiveFaults(OpenArchive& archive, RenameList* renamesOut) {
     tarn::MemberResult result = reader.Extract(e, sink);
     for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
   }
-  RenameList renames = ReadRenameList(archive);
+  RenameList renames = ReadRenameList(archive, codePage);
   faults.Append(renames.faults);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
   if (renamesOut != nullptr) *renamesOut = std::move(renames);
   return faults;
 }
 
-int Test(const fs::path& path, Output output) {
+int Test(const fs::path& path, unsigned codePageNumber, Output output) {
+  const NameCodePage codePage(codePageNumber);
   OpenArchive archive(path);
   RenameList renames;
-  FaultList faults = ArchiveFaults(archive, &renames);
+  FaultList faults = ArchiveFaults(archive, codePage, &renames);
   if (output == Output::Json) {
-    PrintArchiveJson(archive, renames, faults);
+    PrintArchiveJson(archive, renames, faults, codePage);
     return faults.Empty() ? ExitOk : ExitFaults;
   }
   ReportFaults(PathText(path), faults);

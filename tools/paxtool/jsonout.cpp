@@ -23,11 +23,13 @@ json DateTime(const tarn::DirectoryEntry& e) {
   return text;
 }
 
-json Member(OpenArchive& archive, const RenameList& renames, const tarn::DirectoryEntry& e) {
+json Member(OpenArchive& archive, const RenameList& renames, const NameCodePage& codePage,
+            const tarn::DirectoryEntry& e) {
   json m;
-  m["name"] = e.HasValidNameLength() ? json(std::string(e.Name())) : json(nullptr);
-  auto it = e.HasValidNameLength() ? renames.longNames.find(UpperAscii(e.Name())) : renames.longNames.end();
-  m["longName"] = it != renames.longNames.end() ? json(it->second) : json(nullptr);
+  m["name"] = e.HasValidNameLength() ? json(codePage.Display(e.Name())) : json(nullptr);
+  auto it = e.HasValidNameLength() ? renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()))
+                                   : renames.longNames.end();
+  m["longName"] = it != renames.longNames.end() ? json(codePage.Display(it->second)) : json(nullptr);
   m["size"] = e.UncompressedSize;
   m["packedSize"] = e.IsStored() ? e.UncompressedSize : e.CompressedSize;
   MemberMethod method = MethodOf(archive.source, e);
@@ -42,9 +44,10 @@ json Member(OpenArchive& archive, const RenameList& renames, const tarn::Directo
   return m;
 }
 
-json Members(OpenArchive& archive, const RenameList& renames) {
+json Members(OpenArchive& archive, const RenameList& renames, const NameCodePage& codePage) {
   json members = json::array();
-  for (const tarn::DirectoryEntry& e : archive.directory.entries) members.push_back(Member(archive, renames, e));
+  for (const tarn::DirectoryEntry& e : archive.directory.entries)
+    members.push_back(Member(archive, renames, codePage, e));
   return members;
 }
 
@@ -73,10 +76,11 @@ void Print(const json& document) {
 
 }  // namespace
 
-void PrintArchiveJson(OpenArchive& archive, const RenameList& renames, const FaultList& faults) {
+void PrintArchiveJson(OpenArchive& archive, const RenameList& renames, const FaultList& faults,
+                      const NameCodePage& codePage) {
   json document;
   document["archive"] = PathText(archive.path);
-  document["members"] = Members(archive, renames);
+  document["members"] = Members(archive, renames, codePage);
   document["faults"] = json::array();
   document["faultsLeftOut"] = json::array();
   AddFaults(document, faults, nullptr);
@@ -99,7 +103,7 @@ void PrintVerifyJson(const std::string& folder, const std::vector<FileFaults>& f
   document["folder"] = folder;
   if (archive.archive != nullptr)
     document["archive"] = {{"path", PathText(archive.archive->path)},
-                           {"members", Members(*archive.archive, *archive.renames)}};
+                           {"members", Members(*archive.archive, *archive.renames, *archive.codePage)}};
   else
     document["archive"] = nullptr;
   document["faults"] = json::array();

@@ -106,6 +106,13 @@ int main(int argc, char** argv) {
   cmdVerify->add_option("folder", verifyFolder, "The distribution folder")->required();
   cmdVerify->add_flag("--json", json, jsonHelp);
 
+  // The archive's names are bytes in the publisher's Windows code page.
+  unsigned codePage = paxtool::DefaultCodePage();
+  for (CLI::App* command : {cmdCreate, cmdList, cmdTest, cmdExtract, cmdDist, cmdVerify})
+    command->add_option("--code-page", codePage,
+                        "Windows code page of the names in the archive: 1250-1258, 874, 932, 936, 949 or 950\n"
+                        "(default " + std::to_string(paxtool::DefaultCodePage()) + ")");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -115,17 +122,19 @@ int main(int argc, char** argv) {
   }
 
   try {
+    paxtool::NameCodePage{codePage};  // refuses an unknown code page before any work
     if (*cmdCreate) {
       for (const std::string& in : createInputs) create.inputs.emplace_back(in);
       create.output = createOutput;
       create.dictionaryBits = DictionaryBits(createDictionary);
       create.sourceDateEpoch = SourceDateEpoch();
+      create.codePage = codePage;
       return paxtool::Create(create);
     }
     const paxtool::Output output = json ? paxtool::Output::Json : paxtool::Output::Text;
-    if (*cmdList) return paxtool::List(archive, output);
-    if (*cmdTest) return paxtool::Test(archive, output);
-    if (*cmdExtract) return paxtool::Extract(archive, folder);
+    if (*cmdList) return paxtool::List(archive, codePage, output);
+    if (*cmdTest) return paxtool::Test(archive, codePage, output);
+    if (*cmdExtract) return paxtool::Extract(archive, folder, codePage);
     if (*cmdImplode) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
       if (binary) implode.mode = tarn::LiteralMode::Binary;
@@ -145,9 +154,10 @@ int main(int argc, char** argv) {
       dist.key = distKey;
       dist.dictionaryBits = DictionaryBits(distDictionary);
       dist.sourceDateEpoch = SourceDateEpoch();
+      dist.codePage = codePage;
       return paxtool::Dist(dist);
     }
-    if (*cmdVerify) return paxtool::Verify(verifyFolder, output);
+    if (*cmdVerify) return paxtool::Verify(verifyFolder, codePage, output);
   } catch (const paxtool::ToolError& e) {
     paxtool::Report(e.file(), e.what());
     return paxtool::ExitFailure;
