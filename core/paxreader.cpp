@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "crc.h"
+#include "crcfast.h"
 #include "names.h"
 
 namespace tarn {
@@ -14,6 +14,11 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
   if (n != 0) std::memcpy(buffer, data_ + offset, n);
   return n;
+}
+
+const std::uint8_t* MemorySource::Lend(std::uint64_t offset, std::size_t count) {
+  if (offset > size_ || count > size_ - offset) return nullptr;
+  return data_ + offset;
 }
 
 ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
@@ -64,7 +69,6 @@ const char* EntryProblemText(EntryProblem problem) {
 // CRC, and where the content goes.
 struct MemberReader::State {
   ByteSource& source;
-  CrcTableEntries crcTable;
   std::array<std::uint8_t, ExplodeWorkAreaSize> workArea;
   // Stored members move in larger blocks: fewer calls to the source and sink.
   std::vector<std::uint8_t> copyBuffer = std::vector<std::uint8_t>(StoredBlockSize);
@@ -73,16 +77,35 @@ struct MemberReader::State {
   MemberSink* sink = nullptr;
   MemberResult result;
 
-  explicit State(ByteSource& s) : source(s) { BuildCrcTable(crcTable); }
+  explicit State(ByteSource& s) : source(s) {}
 
-  std::size_t Read(std::uint8_t* buffer, std::size_t requested) {
+  // Up to `requested` of the member's next bytes: lent in place when the
+  // source can (`buffer` is then untouched), else copied into `buffer`.
+  // Either way they are counted and folded into the CRC.
+  const std::uint8_t* Next(std::uint8_t* buffer, std::size_t requested, std::size_t& got) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(requested, remaining));
-    std::size_t got = n == 0 ? 0 : source.ReadAt(position, buffer, n);
+    const std::uint8_t* bytes = n == 0 ? nullptr : source.Lend(position, n);
+    if (bytes != nullptr) {
+      got = n;
+    } else {
+      got = n == 0 ? 0 : source.ReadAt(position, buffer, n);
+      bytes = buffer;
+    }
     if (got < n) result.dataShort = true;
-    result.crc = UpdateCrc(result.crc, buffer, got, crcTable);
+    result.crc = UpdateCrcFast(result.crc, bytes, got);
     result.bytesRead += got;
     position += got;
     remaining -= got;
+    return bytes;
+  }
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t requested) {
+    std::size_t got = 0;
+    const std::uint8_t* bytes = Next(buffer, requested, got);
+    if (bytes != buffer && got != 0) {
+      std::memcpy(buffer, bytes, got);
+      source.Release(position - got, got);
+    }
     return got;
   }
 
@@ -115,9 +138,11 @@ MemberResult MemberReader::Extract(const DirectoryEntry& entry, MemberSink& sink
   if (entry.IsStored()) {
     s.remaining = entry.UncompressedSize;
     for (;;) {
-      std::size_t got = s.Read(s.copyBuffer.data(), s.copyBuffer.size());
+      std::size_t got = 0;
+      const std::uint8_t* bytes = s.Next(s.copyBuffer.data(), s.copyBuffer.size(), got);
       if (got == 0) break;
-      s.Write(s.copyBuffer.data(), got);
+      s.Write(bytes, got);
+      if (bytes != s.copyBuffer.data()) s.source.Release(s.position - got, got);
     }
   } else {
     s.remaining = entry.CompressedSize;
