@@ -1,4 +1,4 @@
-// Fuzz target: the sixteen-byte CRC gives the byte-at-a-time loop's register
+// Fuzz target: both fast CRC forms give the byte-at-a-time loop's register
 // for any bytes, any starting register and any split of the bytes.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = size - 3;
   const std::uint32_t slow = tarn::UpdateCrc(start, bytes, count, table.t);
   if (tarn::UpdateCrcFast(start, bytes, count) != slow) std::abort();
+  if (tarn::UpdateCrcSliced(start, bytes, count) != slow) std::abort();
   const std::size_t first = split < count ? split : count;
   std::uint32_t pieces = tarn::UpdateCrcFast(start, bytes, first);
   pieces = tarn::UpdateCrcFast(pieces, bytes + first, count - first);

@@ -45,7 +45,8 @@ std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::Ar
 namespace paxtool {
 // Every fault of an archive, "MEMBER: cause" or a cause alone: its
 // structure, each member's name, CRC, stream and size, and the rename list.
-std::vector<std::string> ArchiveFaults(OpenArchive& archive);
+// Members are checked on `threads` threads (0: one per processor).
+std::vector<std::string> ArchiveFaults(OpenArchive& archive, unsigned threads = 0);
 // Why a member is not sound, from what its extraction found.
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);
 }  // namespace paxtool

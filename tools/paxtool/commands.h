@@ -18,12 +18,14 @@ struct CreateOptions {
   bool store = false;              // store every member, implode none
   unsigned dictionaryBits = 6;     // 4, 5 or 6
   std::optional<std::int64_t> sourceDateEpoch;  // every member's time when set
+  unsigned threads = 0;            // members packed side by side; 0: one per processor
 };
 int Create(const CreateOptions& options);
 
 int List(const std::filesystem::path& archive);
-int Test(const std::filesystem::path& archive);
-int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// `threads`: members checked or extracted side by side; 0: one per processor.
+int Test(const std::filesystem::path& archive, unsigned threads = 0);
+int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder, unsigned threads = 0);
 
 // A distribution folder: the release setup.exe, VERSION.DAT and the
 // archive named by the year, optionally with setup.exe signed.
@@ -36,6 +38,7 @@ struct DistOptions {
   unsigned dictionaryBits = 6;
   std::optional<std::int64_t> sourceDateEpoch;
   std::filesystem::path certificate, key;  // both or neither
+  unsigned threads = 0;
 };
 int Dist(const DistOptions& options);
 int Verify(const std::filesystem::path& folder);

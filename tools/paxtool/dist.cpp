@@ -111,6 +111,7 @@ int Dist(const DistOptions& options) {
   create.store = options.store;
   create.dictionaryBits = options.dictionaryBits;
   create.sourceDateEpoch = options.sourceDateEpoch;
+  create.threads = options.threads;
   Create(create);
 
   const std::string version = options.year + "\r\n" + options.major + "\r\n" + options.minor + "\r\n";

@@ -3,10 +3,13 @@
 // rename list applied at the end without ever replacing a file.
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "archive.h"
 #include "commands.h"
 #include "names.h"
+#include "parallel.h"
 #include "progress.h"
 #include "report.h"
 #include "shortnames.h"
@@ -17,34 +20,53 @@ namespace {
 
 class FileSink : public tarn::MemberSink {
  public:
-  FileSink(std::ofstream* out, Progress& progress) : out_(out), progress_(progress) {}
+  FileSink(OutputFile* out, Progress& progress) : out_(out), progress_(progress) {}
   bool Write(const std::uint8_t* bytes, std::size_t count) override {
     progress_.Advance(count);
     if (out_ == nullptr) return true;
-    return static_cast<bool>(out_->write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count)));
+    return out_->Write(bytes, count);
   }
 
  private:
-  std::ofstream* out_;
+  OutputFile* out_;
   Progress& progress_;
 };
 
 // Opens the member's file for writing, replacing what is there. A symbolic
 // link in its place is removed, never followed, so nothing outside the
 // folder is written; a read-only file of an earlier run is made writable.
-bool OpenOutput(const fs::path& path, std::ofstream& out) {
+bool OpenOutput(const fs::path& path, OutputFile& out) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(path, ec);
   if (fs::is_symlink(status)) fs::remove(path, ec);
   else if (fs::exists(status))
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-  out.open(path, std::ios::binary | std::ios::trunc);
-  return static_cast<bool>(out);
+  return out.Open(path);
+}
+
+// What became of one member on its worker thread; reported in directory
+// order afterwards.
+struct Extracted {
+  tarn::EntryProblem problem = tarn::EntryProblem::None;
+  bool refused = false;  // a name the installer does not extract
+  bool opened = false;
+  bool writeFailed = false;
+  tarn::MemberResult result;
+};
+
+// Members that write the same file (as Windows matches names) must go one
+// after the other, the last one winning: such an archive is extracted on
+// one thread.
+bool NamesRepeat(const tarn::ArchiveDirectory& dir) {
+  std::set<std::string> seen;
+  for (const tarn::DirectoryEntry& e : dir.entries)
+    if (e.HasValidNameLength() && !seen.insert(UpperAscii(e.Name())).second) return true;
+  return false;
 }
 
 }  // namespace
 
-int Extract(const fs::path& archivePath, const fs::path& folder) {
+int Extract(const fs::path& archivePath, const fs::path& folder, unsigned threads) {
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
   int status = ExitOk;
@@ -64,34 +86,52 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
-  tarn::MemberReader reader(archive.source);
+  threads = NamesRepeat(dir) ? 1 : ThreadCount(threads);
+  std::vector<std::unique_ptr<tarn::MemberReader>> readers;
+  for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
   std::map<std::string, std::string> extracted;  // upper case -> name as written
-  for (std::size_t k = 0; k < dir.entries.size(); ++k) {
+
+  // On a worker: the member into its file.
+  auto extractMember = [&](unsigned worker, std::size_t k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
-    if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain) {
-      std::string label = e.HasValidNameLength() ? "\"" + Printable(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
-      fault(archivePath, label + ": " + tarn::EntryProblemText(problem) + "; not extracted");
-      continue;
+    Extracted x;
+    x.problem = tarn::CheckEntry(e, archive.source.Size());
+    if (x.problem == tarn::EntryProblem::NameTooLong || x.problem == tarn::EntryProblem::NameNotPlain) {
+      x.refused = true;
+      return x;
     }
-    const std::string name(e.Name());
-    const fs::path target = folder / name;
-    std::ofstream out;
-    bool opened = OpenOutput(target, out);
-    if (!opened) fault(target, "cannot create", ExitFailure);
-    FileSink sink(opened ? &out : nullptr, progress);
-    tarn::MemberResult result = reader.Extract(e, sink);
-    if (opened) {
-      out.close();
-      if (result.writeFailed || !out) fault(target, "write failed (disk full?)", ExitFailure);
+    const fs::path target = folder / std::string(e.Name());
+    OutputFile out;
+    x.opened = OpenOutput(target, out);
+    FileSink sink(x.opened ? &out : nullptr, progress);
+    x.result = readers[worker]->Extract(e, sink);
+    if (x.opened) {
+      x.writeFailed = !out.Close() || x.result.writeFailed;
       // Times come from the DOS stamp, taken as UTC; an invalid stamp sets none.
       tarn::CivilTime t = tarn::UnpackDosDateTime({e.DosDate, e.DosTime});
       if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.hour < 24 && t.minute < 60 && t.second < 60)
         SetModifiedSeconds(target, tarn::UnixSecondsFromCivil(t));
+    }
+    return x;
+  };
+  // In directory order: what it found.
+  auto report = [&](std::size_t k, Extracted& x) {
+    const tarn::DirectoryEntry& e = dir.entries[k];
+    if (x.refused) {
+      std::string label = e.HasValidNameLength() ? "\"" + Printable(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
+      fault(archivePath, label + ": " + tarn::EntryProblemText(x.problem) + "; not extracted");
+      return;
+    }
+    const std::string name(e.Name());
+    const fs::path target = folder / name;
+    if (!x.opened) fault(target, "cannot create", ExitFailure);
+    if (x.opened) {
+      if (x.writeFailed) fault(target, "write failed (disk full?)", ExitFailure);
       extracted[UpperAscii(name)] = name;
     }
-    for (const std::string& f : MemberFaults(e, result)) fault(target, f);
-  }
+    for (const std::string& f : MemberFaults(e, x.result)) fault(target, f);
+  };
+  ProduceInOrder<Extracted>(dir.entries.size(), threads, extractMember, report);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
 
   if (auto list = extracted.find(std::string(tarn::RenameListName)); list != extracted.end()) {

@@ -2,9 +2,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "archive.h"
 #include "commands.h"
+#include "parallel.h"
 #include "progress.h"
 #include "report.h"
 #include "shortnames.h"
@@ -111,7 +113,7 @@ int List(const fs::path& path) {
   return status;
 }
 
-std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
+std::vector<std::string> ArchiveFaults(OpenArchive& archive, unsigned threads) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   std::vector<std::string> faults = DirectoryFaults(dir);
   auto fault = [&](const std::string& where, const std::string& cause) { faults.push_back(where + ": " + cause); };
@@ -120,26 +122,32 @@ std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: testing " + PathText(archive.path.filename()), total);
   ProgressSink sink(progress);
-  tarn::MemberReader reader(archive.source);
-  for (std::size_t k = 0; k < dir.entries.size(); ++k) {
-    const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string label = MemberLabel(e, k);
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
-    if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
-      fault(label, std::string(tarn::EntryProblemText(problem)) + "; it would not be extracted");
-    if (problem == tarn::EntryProblem::OffsetTooLarge) fault(label, tarn::EntryProblemText(problem));
-    tarn::MemberResult result = reader.Extract(e, sink);
-    for (const std::string& f : MemberFaults(e, result)) fault(label, f);
-  }
+  // Members are checked side by side, one reader per thread; their faults
+  // are listed in directory order.
+  threads = ThreadCount(threads);
+  std::vector<std::unique_ptr<tarn::MemberReader>> readers;
+  for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
+  ProduceInOrder<tarn::MemberResult>(
+      dir.entries.size(), threads,
+      [&](unsigned worker, std::size_t k) { return readers[worker]->Extract(dir.entries[k], sink); },
+      [&](std::size_t k, tarn::MemberResult& result) {
+        const tarn::DirectoryEntry& e = dir.entries[k];
+        std::string label = MemberLabel(e, k);
+        tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
+        if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
+          fault(label, std::string(tarn::EntryProblemText(problem)) + "; it would not be extracted");
+        if (problem == tarn::EntryProblem::OffsetTooLarge) fault(label, tarn::EntryProblemText(problem));
+        for (const std::string& f : MemberFaults(e, result)) fault(label, f);
+      });
   RenameList renames = ReadRenameList(archive);
   for (const std::string& f : RenameListFaults(renames, dir)) faults.push_back(f);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
   return faults;
 }
 
-int Test(const fs::path& path) {
+int Test(const fs::path& path, unsigned threads) {
   OpenArchive archive(path);
-  std::vector<std::string> faults = ArchiveFaults(archive);
+  std::vector<std::string> faults = ArchiveFaults(archive, threads);
   for (const std::string& f : faults) Report(PathText(path), f);
   std::size_t members = archive.directory.entries.size();
   if (faults.empty()) {
