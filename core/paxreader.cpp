@@ -102,10 +102,7 @@ struct MemberReader::State {
   std::size_t Read(std::uint8_t* buffer, std::size_t requested) {
     std::size_t got = 0;
     const std::uint8_t* bytes = Next(buffer, requested, got);
-    if (bytes != buffer && got != 0) {
-      std::memcpy(buffer, bytes, got);
-      source.Release(position - got, got);
-    }
+    if (bytes != buffer && got != 0) std::memcpy(buffer, bytes, got);
     return got;
   }
 
@@ -142,7 +139,6 @@ MemberResult MemberReader::Extract(const DirectoryEntry& entry, MemberSink& sink
       const std::uint8_t* bytes = s.Next(s.copyBuffer.data(), s.copyBuffer.size(), got);
       if (got == 0) break;
       s.Write(bytes, got);
-      if (bytes != s.copyBuffer.data()) s.source.Release(s.position - got, got);
     }
   } else {
     s.remaining = entry.CompressedSize;

@@ -32,16 +32,13 @@ class ByteSource {
   virtual std::uint64_t Size() const = 0;
   virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) = 0;
   // The `count` bytes at `offset` in place, when the source holds them in
-  // memory (a buffer, a mapped file) and they lie whole within it; nullptr
-  // otherwise, and the caller uses ReadAt. Lent bytes stay valid as long as
-  // the source. Spares a copy of large stored members.
+  // memory and they lie whole within it; nullptr otherwise, and the caller
+  // uses ReadAt. Lent bytes stay valid as long as the source. Spares a copy
+  // of stored members.
   virtual const std::uint8_t* Lend(std::uint64_t offset, std::size_t count) {
     (void)offset, (void)count;
     return nullptr;
   }
-  // The caller is done with lent bytes; a mapped source may drop them from
-  // the process's memory, so memory stays bounded whatever the archive's size.
-  virtual void Release(std::uint64_t offset, std::size_t count) { (void)offset, (void)count; }
 };
 
 // A source over bytes in memory (tests, fuzzing); the bytes must outlive it.
