@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "crcfast.h"
 #include "names.h"
@@ -33,15 +34,14 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   const std::uint64_t start = dir.header.DirectoryOffset;
   std::uint64_t fitting = start < size ? (size - start) / DirectoryEntrySize : 0;
   std::uint32_t wanted = dir.header.EntryCount;
-  dir.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fitting)));
-  for (std::uint32_t k = 0; k < wanted; ++k) {
-    std::uint8_t bytes[DirectoryEntrySize];
-    if (source.ReadAt(start + std::uint64_t{DirectoryEntrySize} * k, bytes, DirectoryEntrySize) != DirectoryEntrySize) {
-      dir.missingEntries = wanted - k;
-      break;
-    }
-    dir.entries.push_back(ParseDirectoryEntry(bytes));
-  }
+  const std::size_t whole = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fitting));
+  dir.entries.reserve(whole);
+  // One read for the whole directory (at most 65,535 entries, about 2 MiB).
+  std::vector<std::uint8_t> bytes(whole * DirectoryEntrySize);
+  const std::size_t got = whole == 0 ? 0 : source.ReadAt(start, bytes.data(), bytes.size());
+  for (std::size_t k = 0; k < got / DirectoryEntrySize; ++k)
+    dir.entries.push_back(ParseDirectoryEntry(bytes.data() + k * DirectoryEntrySize));
+  dir.missingEntries = wanted - static_cast<std::uint32_t>(dir.entries.size());
   return dir;
 }
 
@@ -70,8 +70,9 @@ const char* EntryProblemText(EntryProblem problem) {
 struct MemberReader::State {
   ByteSource& source;
   std::array<std::uint8_t, ExplodeWorkAreaSize> workArea;
-  // Stored members move in larger blocks: fewer calls to the source and sink.
-  std::vector<std::uint8_t> copyBuffer = std::vector<std::uint8_t>(StoredBlockSize);
+  // Stored members move in larger blocks: fewer calls to the source and
+  // sink. Made on first use, for a source that cannot lend its bytes.
+  std::unique_ptr<std::uint8_t[]> copyBuffer;
   std::uint64_t position = 0;
   std::uint64_t remaining = 0;
   MemberSink* sink = nullptr;
@@ -80,14 +81,19 @@ struct MemberReader::State {
   explicit State(ByteSource& s) : source(s) {}
 
   // Up to `requested` of the member's next bytes: lent in place when the
-  // source can (`buffer` is then untouched), else copied into `buffer`.
-  // Either way they are counted and folded into the CRC.
+  // source can (`buffer` is then untouched), else copied into `buffer`, or
+  // into the copy buffer when `buffer` is null (`requested` at most
+  // StoredBlockSize then). Either way they are counted and folded into the CRC.
   const std::uint8_t* Next(std::uint8_t* buffer, std::size_t requested, std::size_t& got) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(requested, remaining));
     const std::uint8_t* bytes = n == 0 ? nullptr : source.Lend(position, n);
     if (bytes != nullptr) {
       got = n;
     } else {
+      if (buffer == nullptr) {
+        if (!copyBuffer) copyBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(StoredBlockSize);
+        buffer = copyBuffer.get();
+      }
       got = n == 0 ? 0 : source.ReadAt(position, buffer, n);
       bytes = buffer;
     }
@@ -136,7 +142,7 @@ MemberResult MemberReader::Extract(const DirectoryEntry& entry, MemberSink& sink
     s.remaining = entry.UncompressedSize;
     for (;;) {
       std::size_t got = 0;
-      const std::uint8_t* bytes = s.Next(s.copyBuffer.data(), s.copyBuffer.size(), got);
+      const std::uint8_t* bytes = s.Next(nullptr, StoredBlockSize, got);
       if (got == 0) break;
       s.Write(bytes, got);
     }

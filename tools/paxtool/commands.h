@@ -23,7 +23,8 @@ struct CreateOptions {
 int Create(const CreateOptions& options);
 
 int List(const std::filesystem::path& archive);
-// `threads`: members checked or extracted side by side; 0: one per processor.
+// `threads`: members checked or extracted side by side; 0: one per
+// processor (extract: as many as pay off, one per MiB of imploded data).
 int Test(const std::filesystem::path& archive, unsigned threads = 0);
 int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder, unsigned threads = 0);
 

@@ -64,6 +64,16 @@ bool NamesRepeat(const tarn::ArchiveDirectory& dir) {
   return false;
 }
 
+// Decoding is what several threads share well. A stored member costs a
+// copy, which one thread keeps up with, while threads creating files side by
+// side in one folder wait on it in the system. Unless told otherwise, one
+// thread per MiB of imploded data, up to one per processor.
+unsigned ThreadsThatPayOff(const tarn::ArchiveDirectory& dir) {
+  std::uint64_t imploded = 0;
+  for (const tarn::DirectoryEntry& e : dir.entries) imploded += e.CompressedSize;
+  return static_cast<unsigned>(std::min<std::uint64_t>(ThreadCount(0), 1 + imploded / (1 << 20)));
+}
+
 }  // namespace
 
 int Extract(const fs::path& archivePath, const fs::path& folder, unsigned threads) {
@@ -86,7 +96,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned thread
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
-  threads = NamesRepeat(dir) ? 1 : ThreadCount(threads);
+  threads = NamesRepeat(dir) ? 1 : threads != 0 ? threads : ThreadsThatPayOff(dir);
   std::vector<std::unique_ptr<tarn::MemberReader>> readers;
   for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
   std::map<std::string, std::string> extracted;  // upper case -> name as written

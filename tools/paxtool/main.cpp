@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   cmdCreate->add_option("--dictionary", createDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
       ->check(dictionaries);
   unsigned threads = 0;
-  const char* threadsText = "Threads to work on, side by side (default: one per processor)";
+  const char* threadsText = "Threads to work on side by side (default: one per processor; extract: as many as pay off)";
   cmdCreate->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
 
   std::string archive, folder = ".";

@@ -38,9 +38,10 @@ unsigned ThreadCount(unsigned requested);
 
 // Calls produce(worker, i) for every i below `count` on `threads` worker
 // threads (worker numbers 0 .. threads-1, one job at a time each), and
-// consume(i, result) on the calling thread in the order of i. At most
-// `threads` * 2 results wait to be consumed, so memory stays bounded by the
-// jobs in flight, not by `count`. With one thread everything runs on the
+// consume(i, result) on the calling thread in the order of i. A job starts
+// only within `threads` * 8 of the next one to consume, so memory stays
+// bounded by the jobs in flight, not by `count`, while one long job does not
+// leave the other threads idle for long. With one thread everything runs on the
 // calling thread, one job after the other. The first exception of a produce
 // or consume stops handing out jobs and is thrown here once every worker
 // has finished.
@@ -56,7 +57,7 @@ void ProduceInOrder(std::size_t count, unsigned threads, const std::function<Res
   }
 #if PAXTOOL_THREADS
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  const std::size_t window = std::size_t{threads} * 2;
+  const std::size_t window = std::size_t{threads} * 8;
   std::mutex lock;
   std::condition_variable changed;
   std::vector<std::optional<Result>> ready(window);  // slot i % window
