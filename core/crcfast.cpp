@@ -4,7 +4,7 @@
 
 #include "crc.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #define TARN_CRC_CLMUL 1
 #include <immintrin.h>
 #else

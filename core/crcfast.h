@@ -3,7 +3,7 @@
 // Same register, same results as UpdateCrc for every input, at many times
 // its speed: where the byte-at-a-time loop waits on one table lookup per
 // byte, this folds 64 bytes per step with the processor's carry-less
-// multiplication where it has one (x86 with PCLMULQDQ), and otherwise, and
+// multiplication where it has one (x86-64 with PCLMULQDQ), and otherwise, and
 // for the last bytes, sixteen bytes per step through sixteen tables whose
 // lookups do not wait on each other. For paxtool and the benchmarks; the
 // installer keeps the byte-at-a-time table. The tables are constants built

@@ -107,8 +107,9 @@ struct MemberResult {
 // processor's cache from its CRC to its write.
 constexpr std::size_t StoredBlockSize = 256 * 1024;
 
-// Extracts members one after the other with one work area and one copy
-// buffer: about 280 KiB whatever the archive's size. One reader per thread;
+// Extracts members one after the other with one work area and, for a
+// source that cannot lend its bytes, one copy buffer: at most about 270 KiB
+// whatever the archive's size. One reader per thread;
 // readers on several threads may share a source whose ReadAt allows it.
 class MemberReader {
  public:
