@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "files.h"
 #include "paxreader.h"
 #include "renamelist.h"
@@ -37,8 +38,10 @@ std::vector<tarn::RenamePair> ParseRenameList(const std::string& text);
 std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count);
 
 // Faults of the pairs: names not plain, short names matching no member,
-// a short or long name given twice.
-std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory);
+// a short or long name given twice. Names are judged and shown as text of
+// the code page.
+std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory,
+                                          const NameCodePage& codePage);
 
 }  // namespace paxtool
 
@@ -46,7 +49,7 @@ namespace paxtool {
 // Every fault of an archive, "MEMBER: cause" or a cause alone: its
 // structure, each member's name, CRC, stream and size, and the rename list.
 // Members are checked on `threads` threads (0: one per processor).
-std::vector<std::string> ArchiveFaults(OpenArchive& archive, unsigned threads = 0);
+std::vector<std::string> ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, unsigned threads = 0);
 // Why a member is not sound, from what its extraction found.
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);
 }  // namespace paxtool

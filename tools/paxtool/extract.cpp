@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "archive.h"
@@ -57,10 +58,10 @@ struct Extracted {
 // Members that write the same file (as Windows matches names) must go one
 // after the other, the last one winning: such an archive is extracted on
 // one thread.
-bool NamesRepeat(const tarn::ArchiveDirectory& dir) {
+bool NamesRepeat(const tarn::ArchiveDirectory& dir, tarn::LeadBytePredicate lead) {
   std::set<std::string> seen;
   for (const tarn::DirectoryEntry& e : dir.entries)
-    if (e.HasValidNameLength() && !seen.insert(UpperAscii(e.Name())).second) return true;
+    if (e.HasValidNameLength() && !seen.insert(UpperAscii(e.Name(), lead)).second) return true;
   return false;
 }
 
@@ -76,7 +77,9 @@ unsigned ThreadsThatPayOff(const tarn::ArchiveDirectory& dir) {
 
 }  // namespace
 
-int Extract(const fs::path& archivePath, const fs::path& folder, unsigned threads) {
+int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePageNumber, unsigned threads) {
+  const NameCodePage codePage(codePageNumber);
+  const tarn::LeadBytePredicate lead = codePage.LeadBytes();
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
   int status = ExitOk;
@@ -96,21 +99,26 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned thread
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
-  threads = NamesRepeat(dir) ? 1 : threads != 0 ? threads : ThreadsThatPayOff(dir);
+  threads = NamesRepeat(dir, lead) ? 1 : threads != 0 ? threads : ThreadsThatPayOff(dir);
   std::vector<std::unique_ptr<tarn::MemberReader>> readers;
   for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
-  std::map<std::string, std::string> extracted;  // upper case -> name as written
+  // Names are converted here, as the converter serves one thread at a time.
+  std::vector<std::optional<fs::path>> locals(dir.entries.size());
+  for (std::size_t k = 0; k < dir.entries.size(); ++k)
+    if (dir.entries[k].HasValidNameLength()) locals[k] = codePage.ToLocal(dir.entries[k].Name());
+  std::map<std::string, fs::path> extracted;  // upper case -> name as written
 
   // On a worker: the member into its file.
   auto extractMember = [&](unsigned worker, std::size_t k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     Extracted x;
-    x.problem = tarn::CheckEntry(e, archive.source.Size());
+    x.problem = tarn::CheckEntry(e, archive.source.Size(), lead);
     if (x.problem == tarn::EntryProblem::NameTooLong || x.problem == tarn::EntryProblem::NameNotPlain) {
       x.refused = true;
       return x;
     }
-    const fs::path target = folder / std::string(e.Name());
+    if (!locals[k]) return x;
+    const fs::path target = folder / *locals[k];
     OutputFile out;
     x.opened = OpenOutput(target, out);
     FileSink sink(x.opened ? &out : nullptr, progress);
@@ -127,17 +135,22 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned thread
   // In directory order: what it found.
   auto report = [&](std::size_t k, Extracted& x) {
     const tarn::DirectoryEntry& e = dir.entries[k];
+    std::string label =
+        e.HasValidNameLength() ? "\"" + codePage.Display(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
     if (x.refused) {
-      std::string label = e.HasValidNameLength() ? "\"" + Printable(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
       fault(archivePath, label + ": " + tarn::EntryProblemText(x.problem) + "; not extracted");
       return;
     }
+    if (!locals[k]) {
+      fault(archivePath, label + ": not a name in code page " + std::to_string(codePage.Number()) + "; not extracted");
+      return;
+    }
     const std::string name(e.Name());
-    const fs::path target = folder / name;
+    const fs::path target = folder / *locals[k];
     if (!x.opened) fault(target, "cannot create", ExitFailure);
     if (x.opened) {
       if (x.writeFailed) fault(target, "write failed (disk full?)", ExitFailure);
-      extracted[UpperAscii(name)] = name;
+      extracted[UpperAscii(name, lead)] = *locals[k];
     }
     for (const std::string& f : MemberFaults(e, x.result)) fault(target, f);
   };
@@ -148,22 +161,30 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned thread
     const fs::path listFile = folder / list->second;
     std::vector<std::uint8_t> bytes = ReadWholeFile(listFile);
     for (const tarn::RenamePair& p : ParseRenameList(std::string(bytes.begin(), bytes.end()))) {
-      if (!tarn::IsPlainFileName(p.shortName) || !tarn::IsPlainFileName(p.longName)) {
-        fault(listFile, "pair \"" + Printable(p.shortName) + "\" -> \"" + Printable(p.longName) +
-                            "\": not a plain file name; not renamed");
+      const std::string longName = "\"" + codePage.Display(p.longName) + "\"";
+      if (!codePage.IsPlainName(p.shortName) || !codePage.IsPlainName(p.longName)) {
+        fault(listFile, "pair \"" + codePage.Display(p.shortName) + "\" -> " + longName +
+                            ": not a plain file name; not renamed");
+        continue;
+      }
+      const std::optional<fs::path> shortLocal = codePage.ToLocal(p.shortName);
+      const std::optional<fs::path> longLocal = codePage.ToLocal(p.longName);
+      if (!shortLocal || !longLocal) {
+        fault(listFile, "pair \"" + codePage.Display(p.shortName) + "\" -> " + longName + ": not a name in code page " +
+                            std::to_string(codePage.Number()) + "; not renamed");
         continue;
       }
       // Windows finds the short name whatever its case; so do we.
-      auto it = extracted.find(UpperAscii(p.shortName));
-      const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
-      switch (RenameNoReplace(from, folder / p.longName)) {
+      auto it = extracted.find(UpperAscii(p.shortName, lead));
+      const fs::path from = folder / (it != extracted.end() ? it->second : *shortLocal);
+      switch (RenameNoReplace(from, folder / *longLocal)) {
         case RenameOutcome::Done: break;
         case RenameOutcome::TargetExists:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": that file exists"); break;
+          fault(from, "not renamed to " + longName + ": that file exists"); break;
         case RenameOutcome::SourceMissing:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": no such member"); break;
+          fault(from, "not renamed to " + longName + ": no such member"); break;
         case RenameOutcome::Failed:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\"", ExitFailure); break;
+          fault(from, "not renamed to " + longName, ExitFailure); break;
       }
     }
     fs::remove(listFile, ec);

@@ -106,6 +106,13 @@ int main(int argc, char** argv) {
                 "names, the rename list, diradore.exe in the archive, setup.exe a 32-bit Windows program");
   cmdVerify->add_option("folder", verifyFolder, "The distribution folder")->required();
 
+  // The archive's names are bytes in the publisher's Windows code page.
+  unsigned codePage = paxtool::DefaultCodePage();
+  for (CLI::App* command : {cmdCreate, cmdList, cmdTest, cmdExtract, cmdDist, cmdVerify})
+    command->add_option("--code-page", codePage,
+                        "Windows code page of the names in the archive: 1250-1258, 874, 932, 936, 949 or 950\n"
+                        "(default " + std::to_string(paxtool::DefaultCodePage()) + ")");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -115,17 +122,19 @@ int main(int argc, char** argv) {
   }
 
   try {
+    paxtool::NameCodePage{codePage};  // refuses an unknown code page before any work
     if (*cmdCreate) {
       for (const std::string& in : createInputs) create.inputs.emplace_back(in);
       create.output = createOutput;
       create.dictionaryBits = DictionaryBits(createDictionary);
       create.sourceDateEpoch = SourceDateEpoch();
+      create.codePage = codePage;
       create.threads = threads;
       return paxtool::Create(create);
     }
-    if (*cmdList) return paxtool::List(archive);
-    if (*cmdTest) return paxtool::Test(archive, threads);
-    if (*cmdExtract) return paxtool::Extract(archive, folder, threads);
+    if (*cmdList) return paxtool::List(archive, codePage);
+    if (*cmdTest) return paxtool::Test(archive, codePage, threads);
+    if (*cmdExtract) return paxtool::Extract(archive, folder, codePage, threads);
     if (*cmdImplode) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
       if (binary) implode.mode = tarn::LiteralMode::Binary;
@@ -145,10 +154,11 @@ int main(int argc, char** argv) {
       dist.key = distKey;
       dist.dictionaryBits = DictionaryBits(distDictionary);
       dist.sourceDateEpoch = SourceDateEpoch();
+      dist.codePage = codePage;
       dist.threads = threads;
       return paxtool::Dist(dist);
     }
-    if (*cmdVerify) return paxtool::Verify(verifyFolder);
+    if (*cmdVerify) return paxtool::Verify(verifyFolder, codePage);
   } catch (const paxtool::ToolError& e) {
     paxtool::Report(e.file(), e.what());
     return paxtool::ExitFailure;
