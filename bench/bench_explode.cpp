@@ -1,6 +1,7 @@
 // Decoding speed of our explode beside the outside decoders (Debian's
 // dynamite linked in, node-pkware's explode command as a process) and beside
-// a byte-at-a-time CRC table loop and memcpy over the same output, on the
+// a byte-at-a-time CRC table loop, the fast CRC (paxtool's) and memcpy over
+// the same output, on the
 // shared corpus and on synthetic extremes. Prints a summary table at the end.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 
 #include "crc.h"
+#include "crcfast.h"
 #include "explode.h"
 #include "implode.h"
 
@@ -260,6 +262,11 @@ void BenchCrcLoop(benchmark::State& state, const Input* in) {
   SetRate(state, in->original.size());
 }
 
+void BenchCrcFast(benchmark::State& state, const Input* in) {
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::UpdateCrcFast(0, in->original.data(), in->original.size()));
+  SetRate(state, in->original.size());
+}
+
 void BenchMemcpy(benchmark::State& state, const Input* in) {
   Bytes output(in->original.size());
   for (auto _ : state) {
@@ -323,8 +330,8 @@ void PrintSummary(const SummaryReporter& r) {
   const double nodeStart = startUp == r.seconds.end() ? 0 : startUp->second;
   std::printf("\nDecoded output in MB/s (node-pkware: processor time net of its %.0f ms start-up); ratio = explode / CRC loop\n",
               nodeStart * 1e3);
-  std::printf("%-16s %9s %6s %-13s %9s %9s %9s %9s %11s %7s\n", "input", "bytes", "ratio", "stream by", "explode",
-              "CRC loop", "memcpy", "dynamite", "node-pkware", "ex/CRC");
+  std::printf("%-16s %9s %6s %-13s %9s %9s %9s %9s %9s %11s %7s\n", "input", "bytes", "ratio", "stream by", "explode",
+              "CRC loop", "fast CRC", "memcpy", "dynamite", "node-pkware", "ex/CRC");
   for (const Input& in : Inputs()) {
     const std::size_t n = in.original.size();
     auto cell = [](double v) {
@@ -334,9 +341,10 @@ void PrintSummary(const SummaryReporter& r) {
     };
     const double ours = MegabytesPerSecond(r, "explode/" + in.name, n);
     const double crc = MegabytesPerSecond(r, "crc-loop/" + in.name, n);
-    std::printf("%-16s %9zu %6.3f %-13s %9s %9s %9s %9s %11s %7.2f\n", in.name.c_str(), n,
+    std::printf("%-16s %9zu %6.3f %-13s %9s %9s %9s %9s %9s %11s %7.2f\n", in.name.c_str(), n,
                 static_cast<double>(in.stream.size()) / static_cast<double>(std::max<std::size_t>(n, 1)),
                 in.encoder.c_str(), cell(ours).c_str(), cell(crc).c_str(),
+                cell(MegabytesPerSecond(r, "crc-fast/" + in.name, n)).c_str(),
                 cell(MegabytesPerSecond(r, "memcpy/" + in.name, n)).c_str(),
                 cell(MegabytesPerSecond(r, "dynamite/" + in.name, n)).c_str(),
                 cell(MegabytesPerSecond(r, "node-pkware/" + in.name, n, nodeStart)).c_str(),
@@ -351,6 +359,7 @@ int main(int argc, char** argv) {
   for (const Input& in : Inputs()) {
     benchmark::RegisterBenchmark(("explode/" + in.name).c_str(), BenchExplode, &in);
     benchmark::RegisterBenchmark(("crc-loop/" + in.name).c_str(), BenchCrcLoop, &in);
+    benchmark::RegisterBenchmark(("crc-fast/" + in.name).c_str(), BenchCrcFast, &in);
     benchmark::RegisterBenchmark(("memcpy/" + in.name).c_str(), BenchMemcpy, &in);
     // dynamite decodes plain literals only, and may never stop on a stream
     // it cannot read: it gets only the plain-literal streams checked above.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
-#include "crc.h"
+#include "crcfast.h"
 #include "names.h"
 
 namespace tarn {
@@ -14,6 +15,11 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
   if (n != 0) std::memcpy(buffer, data_ + offset, n);
   return n;
+}
+
+const std::uint8_t* MemorySource::Lend(std::uint64_t offset, std::size_t count) {
+  if (offset > size_ || count > size_ - offset) return nullptr;
+  return data_ + offset;
 }
 
 ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
@@ -28,15 +34,14 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   const std::uint64_t start = dir.header.DirectoryOffset;
   std::uint64_t fitting = start < size ? (size - start) / DirectoryEntrySize : 0;
   std::uint32_t wanted = dir.header.EntryCount;
-  dir.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fitting)));
-  for (std::uint32_t k = 0; k < wanted; ++k) {
-    std::uint8_t bytes[DirectoryEntrySize];
-    if (source.ReadAt(start + std::uint64_t{DirectoryEntrySize} * k, bytes, DirectoryEntrySize) != DirectoryEntrySize) {
-      dir.missingEntries = wanted - k;
-      break;
-    }
-    dir.entries.push_back(ParseDirectoryEntry(bytes));
-  }
+  const std::size_t whole = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fitting));
+  dir.entries.reserve(whole);
+  // One read for the whole directory (at most 65,535 entries, about 2 MiB).
+  std::vector<std::uint8_t> bytes(whole * DirectoryEntrySize);
+  const std::size_t got = whole == 0 ? 0 : source.ReadAt(start, bytes.data(), bytes.size());
+  for (std::size_t k = 0; k < got / DirectoryEntrySize; ++k)
+    dir.entries.push_back(ParseDirectoryEntry(bytes.data() + k * DirectoryEntrySize));
+  dir.missingEntries = wanted - static_cast<std::uint32_t>(dir.entries.size());
   return dir;
 }
 
@@ -64,25 +69,46 @@ const char* EntryProblemText(EntryProblem problem) {
 // CRC, and where the content goes.
 struct MemberReader::State {
   ByteSource& source;
-  CrcTableEntries crcTable;
   std::array<std::uint8_t, ExplodeWorkAreaSize> workArea;
-  // Stored members move in larger blocks: fewer calls to the source and sink.
-  std::vector<std::uint8_t> copyBuffer = std::vector<std::uint8_t>(StoredBlockSize);
+  // Stored members move in larger blocks: fewer calls to the source and
+  // sink. Made on first use, for a source that cannot lend its bytes.
+  std::unique_ptr<std::uint8_t[]> copyBuffer;
   std::uint64_t position = 0;
   std::uint64_t remaining = 0;
   MemberSink* sink = nullptr;
   MemberResult result;
 
-  explicit State(ByteSource& s) : source(s) { BuildCrcTable(crcTable); }
+  explicit State(ByteSource& s) : source(s) {}
 
-  std::size_t Read(std::uint8_t* buffer, std::size_t requested) {
+  // Up to `requested` of the member's next bytes: lent in place when the
+  // source can (`buffer` is then untouched), else copied into `buffer`, or
+  // into the copy buffer when `buffer` is null (`requested` at most
+  // StoredBlockSize then). Either way they are counted and folded into the CRC.
+  const std::uint8_t* Next(std::uint8_t* buffer, std::size_t requested, std::size_t& got) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(requested, remaining));
-    std::size_t got = n == 0 ? 0 : source.ReadAt(position, buffer, n);
+    const std::uint8_t* bytes = n == 0 ? nullptr : source.Lend(position, n);
+    if (bytes != nullptr) {
+      got = n;
+    } else {
+      if (buffer == nullptr) {
+        if (!copyBuffer) copyBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(StoredBlockSize);
+        buffer = copyBuffer.get();
+      }
+      got = n == 0 ? 0 : source.ReadAt(position, buffer, n);
+      bytes = buffer;
+    }
     if (got < n) result.dataShort = true;
-    result.crc = UpdateCrc(result.crc, buffer, got, crcTable);
+    result.crc = UpdateCrcFast(result.crc, bytes, got);
     result.bytesRead += got;
     position += got;
     remaining -= got;
+    return bytes;
+  }
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t requested) {
+    std::size_t got = 0;
+    const std::uint8_t* bytes = Next(buffer, requested, got);
+    if (bytes != buffer && got != 0) std::memcpy(buffer, bytes, got);
     return got;
   }
 
@@ -115,9 +141,10 @@ MemberResult MemberReader::Extract(const DirectoryEntry& entry, MemberSink& sink
   if (entry.IsStored()) {
     s.remaining = entry.UncompressedSize;
     for (;;) {
-      std::size_t got = s.Read(s.copyBuffer.data(), s.copyBuffer.size());
+      std::size_t got = 0;
+      const std::uint8_t* bytes = s.Next(nullptr, StoredBlockSize, got);
       if (got == 0) break;
-      s.Write(s.copyBuffer.data(), got);
+      s.Write(bytes, got);
     }
   } else {
     s.remaining = entry.CompressedSize;

@@ -32,6 +32,14 @@ class ByteSource {
   virtual ~ByteSource() = default;
   virtual std::uint64_t Size() const = 0;
   virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) = 0;
+  // The `count` bytes at `offset` in place, when the source holds them in
+  // memory and they lie whole within it; nullptr otherwise, and the caller
+  // uses ReadAt. Lent bytes stay valid as long as the source. Spares a copy
+  // of stored members.
+  virtual const std::uint8_t* Lend(std::uint64_t offset, std::size_t count) {
+    (void)offset, (void)count;
+    return nullptr;
+  }
 };
 
 // A source over bytes in memory (tests, fuzzing); the bytes must outlive it.
@@ -40,6 +48,7 @@ class MemorySource final : public ByteSource {
   MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override;
+  const std::uint8_t* Lend(std::uint64_t offset, std::size_t count) override;
 
  private:
   const std::uint8_t* data_;
@@ -95,11 +104,15 @@ struct MemberResult {
   }
 };
 
-// Stored content reaches the sink in blocks of at most this many bytes.
-constexpr std::size_t StoredBlockSize = 65536;
+// Stored content reaches the sink in blocks of at most this many bytes: few
+// calls to the source and the sink, while a block still stays in the
+// processor's cache from its CRC to its write.
+constexpr std::size_t StoredBlockSize = 256 * 1024;
 
-// Extracts members one after the other with one work area, one copy buffer
-// and one CRC table.
+// Extracts members one after the other with one work area and, for a
+// source that cannot lend its bytes, one copy buffer: at most about 270 KiB
+// whatever the archive's size. One reader per thread;
+// readers on several threads may share a source whose ReadAt allows it.
 class MemberReader {
  public:
   explicit MemberReader(ByteSource& source);
@@ -109,7 +122,8 @@ class MemberReader {
 
   // Reads the entry's data as stored (never past its end, nor past the
   // source's), folds it into the CRC, and hands the content to `sink`:
-  // stored bytes as they are, compressed ones decoded.
+  // stored bytes as they are (lent by the source when it can, else copied),
+  // compressed ones decoded.
   MemberResult Extract(const DirectoryEntry& entry, MemberSink& sink);
 
  private:

@@ -1,19 +1,12 @@
 #include "paxwriter.h"
 
-#include "crc.h"
+#include "crcfast.h"
 
 namespace tarn {
 
 namespace {
 
-std::uint32_t CrcOf(std::span<const std::uint8_t> data) {
-  static const auto table = [] {
-    struct Holder { CrcTableEntries t; } h{};
-    BuildCrcTable(h.t);
-    return h;
-  }();
-  return UpdateCrc(0, data.data(), data.size(), table.t);
-}
+std::uint32_t CrcOf(std::span<const std::uint8_t> data) { return UpdateCrcFast(0, data.data(), data.size()); }
 
 DirectoryEntry EntryFor(std::string_view name, DosDateTime stamp) {
   DirectoryEntry e;
@@ -25,13 +18,36 @@ DirectoryEntry EntryFor(std::string_view name, DosDateTime stamp) {
 
 }  // namespace
 
+PackedMember PackStored(std::string_view name, std::vector<std::uint8_t> content, DosDateTime stamp) {
+  PackedMember m{EntryFor(name, stamp), std::move(content)};
+  m.entry.UncompressedSize = static_cast<std::uint32_t>(m.data.size());
+  m.entry.CompressedSize = 0;
+  m.entry.MemberCrc = CrcOf(m.data);
+  return m;
+}
+
+PackedMember PackCompressed(std::string_view name, std::uint32_t uncompressedSize, std::vector<std::uint8_t> stream,
+                            DosDateTime stamp) {
+  PackedMember m{EntryFor(name, stamp), std::move(stream)};
+  m.entry.UncompressedSize = uncompressedSize;
+  m.entry.CompressedSize = static_cast<std::uint32_t>(m.data.size());
+  m.entry.MemberCrc = CrcOf(m.data);
+  return m;
+}
+
+std::vector<std::uint8_t> SerializeDirectory(std::span<const DirectoryEntry> entries) {
+  std::vector<std::uint8_t> out(entries.size() * DirectoryEntrySize);
+  for (std::size_t i = 0; i < entries.size(); ++i) SerializeDirectoryEntry(entries[i], out.data() + i * DirectoryEntrySize);
+  return out;
+}
+
+void PaxWriter::Add(PackedMember member) {
+  entries_.push_back(member.entry);
+  data_.push_back(std::move(member.data));
+}
+
 void PaxWriter::AddStored(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp) {
-  DirectoryEntry e = EntryFor(name, stamp);
-  e.UncompressedSize = static_cast<std::uint32_t>(content.size());
-  e.CompressedSize = 0;
-  e.MemberCrc = CrcOf(content);
-  entries_.push_back(e);
-  data_.emplace_back(content.begin(), content.end());
+  Add(PackStored(name, std::vector<std::uint8_t>(content.begin(), content.end()), stamp));
 }
 
 void PaxWriter::AddImploded(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp,
@@ -42,12 +58,7 @@ void PaxWriter::AddImploded(std::string_view name, std::span<const std::uint8_t>
 
 void PaxWriter::AddCompressed(std::string_view name, std::uint32_t uncompressedSize,
                               std::span<const std::uint8_t> stream, DosDateTime stamp) {
-  DirectoryEntry e = EntryFor(name, stamp);
-  e.UncompressedSize = uncompressedSize;
-  e.CompressedSize = static_cast<std::uint32_t>(stream.size());
-  e.MemberCrc = CrcOf(stream);
-  entries_.push_back(e);
-  data_.emplace_back(stream.begin(), stream.end());
+  Add(PackCompressed(name, uncompressedSize, std::vector<std::uint8_t>(stream.begin(), stream.end()), stamp));
 }
 
 void PaxWriter::AddRaw(const DirectoryEntry& entry, std::span<const std::uint8_t> data) {
@@ -66,11 +77,8 @@ std::vector<std::uint8_t> PaxWriter::Finish() const {
   header.EntryCount = static_cast<std::uint16_t>(entries.size());
   header.DirectoryOffset = static_cast<std::uint32_t>(out.size());
   SerializeArchiveHeader(header, out.data());
-  for (const DirectoryEntry& e : entries) {
-    std::uint8_t bytes[DirectoryEntrySize];
-    SerializeDirectoryEntry(e, bytes);
-    out.insert(out.end(), bytes, bytes + DirectoryEntrySize);
-  }
+  std::vector<std::uint8_t> directory = SerializeDirectory(entries);
+  out.insert(out.end(), directory.begin(), directory.end());
   return out;
 }
 

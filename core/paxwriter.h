@@ -17,6 +17,20 @@
 
 namespace tarn {
 
+// One member ready to be written: its entry (all but DataOffset) and its
+// data as stored, with MemberCrc computed over that data. Members may be
+// packed on several threads and written in order afterwards.
+struct PackedMember {
+  DirectoryEntry entry;
+  std::vector<std::uint8_t> data;
+};
+PackedMember PackStored(std::string_view name, std::vector<std::uint8_t> content, DosDateTime stamp);
+PackedMember PackCompressed(std::string_view name, std::uint32_t uncompressedSize, std::vector<std::uint8_t> stream,
+                            DosDateTime stamp);
+
+// The directory's bytes: 33 per entry, in order, each with its DataOffset.
+std::vector<std::uint8_t> SerializeDirectory(std::span<const DirectoryEntry> entries);
+
 class PaxWriter {
  public:
   void AddStored(std::string_view name, std::span<const std::uint8_t> content, DosDateTime stamp);
@@ -30,6 +44,7 @@ class PaxWriter {
   // given (name length, sizes, CRC); DataOffset is set by the writer.
   // For tests that need damaged or unusual entries.
   void AddRaw(const DirectoryEntry& entry, std::span<const std::uint8_t> data);
+  void Add(PackedMember member);
   std::size_t MemberCount() const { return entries_.size(); }
   std::vector<std::uint8_t> Finish() const;
 

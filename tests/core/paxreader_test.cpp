@@ -77,23 +77,47 @@ TEST(PaxReader, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(dir.entries[2].MemberCrc, 0xE181u);
 }
 
+// A source that cannot lend its bytes, as a file read piece by piece.
+class CopyingSource final : public tarn::ByteSource {
+ public:
+  explicit CopyingSource(const Bytes& bytes) : inner_(bytes.data(), bytes.size()) {}
+  std::uint64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override {
+    return inner_.ReadAt(offset, buffer, count);
+  }
+
+ private:
+  tarn::MemorySource inner_;
+};
+
+// Whether the source lends its bytes or copies them, the sink sees the same
+// blocks and the member the same CRC.
 TEST(PaxReader, StoredDataIsCopiedInBoundedBlocks) {
+  constexpr std::size_t Block = tarn::StoredBlockSize;
   tarn::PaxWriter w;
-  w.AddStored("BIG.BIN", Pattern(200000), Stamp);
+  w.AddStored("BIG.BIN", Pattern(3 * Block + 3392), Stamp);
   Bytes archive = w.Finish();
-  tarn::MemorySource source(archive.data(), archive.size());
-  tarn::MemberReader reader(source);
-  class Blocks : public tarn::MemberSink {
-   public:
-    bool Write(const std::uint8_t*, std::size_t count) override {
-      sizes.push_back(count);
-      return true;
-    }
-    std::vector<std::size_t> sizes;
-  } sink;
-  reader.Extract(tarn::ReadArchiveDirectory(source).entries.at(0), sink);
-  // Full blocks, then the rest; no empty block is handed on.
-  EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{65536, 65536, 65536, 3392}));
+  tarn::MemorySource lending(archive.data(), archive.size());
+  CopyingSource copying(archive);
+  for (tarn::ByteSource* source : {static_cast<tarn::ByteSource*>(&lending), static_cast<tarn::ByteSource*>(&copying)}) {
+    tarn::MemberReader reader(*source);
+    class Blocks : public tarn::MemberSink {
+     public:
+      bool Write(const std::uint8_t* bytes, std::size_t count) override {
+        sizes.push_back(count);
+        content.insert(content.end(), bytes, bytes + count);
+        return true;
+      }
+      std::vector<std::size_t> sizes;
+      Bytes content;
+    } sink;
+    const tarn::DirectoryEntry entry = tarn::ReadArchiveDirectory(*source).entries.at(0);
+    tarn::MemberResult result = reader.Extract(entry, sink);
+    // Full blocks, then the rest; no empty block is handed on.
+    EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{Block, Block, Block, 3392}));
+    EXPECT_EQ(sink.content, Pattern(3 * Block + 3392));
+    EXPECT_TRUE(result.Sound(entry));
+  }
 }
 
 TEST(PaxReader, EntryCountZeroIgnoresTheDirectoryOffset) {

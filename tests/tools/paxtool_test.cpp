@@ -255,6 +255,61 @@ TEST_F(PaxTool, TestAndListReportDamage) {
   EXPECT_EQ(Tool("list flipped.pax").code, 0);
 }
 
+// Members are packed, checked and extracted side by side; none of it may
+// show in the archive's bytes, in the order of the messages, or in what
+// lands in the folder.
+TEST_F(PaxTool, ThreadCountChangesNothing) {
+  MakeSample(dir_ / "src");
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "part " + std::to_string(i) + ".dat";
+    if (i % 3 == 0) Spill(dir_ / "src" / name, Random(5000 + 997 * i, static_cast<unsigned>(i)));
+    else Spill(dir_ / "src" / name, Text(3000 * i));
+  }
+  Spill(dir_ / "hostile.pax", HostileArchive());
+  ASSERT_EQ(Tool("create -j 1 -o one.pax src", "SOURCE_DATE_EPOCH=1600000000").code, 0);
+  const Bytes one = SlurpBytes(dir_ / "one.pax");
+  ASSERT_EQ(Tool("extract -j 1 one.pax -C one").code, 0);
+  const Outcome testOne = Tool("test -j 1 hostile.pax");
+  const Outcome extractOne = Tool("extract -j 1 hostile.pax -C hostile-one");
+  for (const char* threads : {"2", "3", "7"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    const std::string j = std::string(" -j ") + threads + " ";
+    ASSERT_EQ(Tool("create" + j + "-o many.pax src", "SOURCE_DATE_EPOCH=1600000000").code, 0);
+    EXPECT_TRUE(SlurpBytes(dir_ / "many.pax") == one);
+    fs::remove_all(dir_ / "many");
+    ASSERT_EQ(Tool("extract" + j + "one.pax -C many").code, 0);
+    ExpectSameFolders(dir_ / "one", dir_ / "many");
+    Outcome t = Tool("test" + j + "hostile.pax");
+    EXPECT_EQ(t.code, testOne.code);
+    EXPECT_EQ(t.err, testOne.err);
+    EXPECT_EQ(t.out, testOne.out);
+    fs::remove_all(dir_ / "hostile-many");
+    Outcome x = Tool("extract" + j + "hostile.pax -C hostile-many");
+    EXPECT_EQ(x.code, extractOne.code);
+    for (std::size_t at; (at = x.err.find("hostile-many")) != std::string::npos;) x.err.replace(at, 12, "hostile-one");
+    EXPECT_EQ(x.err, extractOne.err);
+    ExpectSameFolders(dir_ / "hostile-one", dir_ / "hostile-many");
+  }
+  EXPECT_EQ(Tool("test -j 0 one.pax").code, 2);
+}
+
+// Two members of one name: the later one's content stays, as when they are
+// extracted one after the other.
+TEST_F(PaxTool, RepeatedNamesKeepTheFirstMemberOnAnyThreads) {
+  const tarn::DosDateTime stamp{0x4B27, 0x96B7};
+  tarn::PaxWriter w;
+  for (int i = 0; i < 12; ++i) {
+    w.AddStored("SAME.TXT", Random(200000, static_cast<unsigned>(i)), stamp);
+    w.AddStored("OTHER" + std::to_string(i) + ".TXT", Random(1000, static_cast<unsigned>(100 + i)), stamp);
+  }
+  w.AddStored("SAME.TXT", Bytes{'l', 'a', 's', 't'}, stamp);
+  Spill(dir_ / "same.pax", w.Finish());
+  // A repeated name is refused after its first member, whatever the threads.
+  ASSERT_EQ(Tool("extract -j 4 same.pax -C out").code, 1);
+  const Bytes first = Random(200000, 0u);
+  EXPECT_EQ(Slurp(dir_ / "out" / "SAME.TXT"), std::string(first.begin(), first.end()));
+}
+
 TEST_F(PaxTool, FiltersDecodeGoldenStreamsAndReportDamage) {
   const fs::path vectors = fs::path(TARN_SHARED_DIR) / "vectors";
   for (const char* name : {"text_5000.txt.lm1.ds6.imp", "elf_64k.bin.lm0.ds4.imp"}) {

@@ -115,9 +115,11 @@ class MemberNameCheck {
 
 namespace paxtool {
 // Every fault of an archive: its structure, each member's name, CRC, stream
-// and size, and the rename list; bounded per kind.
-// The rename list read on the way goes to `renames` when given.
-FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renames = nullptr);
+// and size, and the rename list; bounded per kind. Members are checked on
+// `threads` threads (0: one per processor), their faults listed in directory
+// order. The rename list read on the way goes to `renames` when given.
+FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renames = nullptr,
+                        unsigned threads = 0);
 // Why a member is not sound, from what its extraction found; each cause
 // begins with its kind ("CRC mismatch: ...").
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);

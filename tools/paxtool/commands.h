@@ -20,6 +20,7 @@ struct CreateOptions {
   unsigned dictionaryBits = 6;     // 4, 5 or 6
   std::optional<std::int64_t> sourceDateEpoch;  // every member's time when set
   unsigned codePage = DefaultCodePage();        // of the names in the archive
+  unsigned threads = 0;            // members packed side by side; 0: one per processor
 };
 int Create(const CreateOptions& options);
 
@@ -28,10 +29,13 @@ int Create(const CreateOptions& options);
 enum class Output { Text, Json };
 
 // `codePage`: the Windows code page of the archive's names (codepage.h).
+// `threads`: members checked or extracted side by side; 0: one per
+// processor (extract: as many as pay off, one per MiB of imploded data).
 int List(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage(), Output output = Output::Text);
-int Test(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage(), Output output = Output::Text);
+int Test(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage(), Output output = Output::Text,
+         unsigned threads = 0);
 int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
-            unsigned codePage = DefaultCodePage());
+            unsigned codePage = DefaultCodePage(), unsigned threads = 0);
 
 // A distribution folder: the release setup.exe, VERSION.DAT and the
 // archive named by the year, optionally with setup.exe signed.
@@ -45,6 +49,7 @@ struct DistOptions {
   std::optional<std::int64_t> sourceDateEpoch;
   std::filesystem::path certificate, key;  // both or neither
   unsigned codePage = DefaultCodePage();
+  unsigned threads = 0;
 };
 int Dist(const DistOptions& options);
 int Verify(const std::filesystem::path& folder, unsigned codePage = DefaultCodePage(), Output output = Output::Text);

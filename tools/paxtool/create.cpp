@@ -3,9 +3,11 @@
 #include <map>
 #include <set>
 
+#include "archivewriter.h"
 #include "commands.h"
 #include "files.h"
 #include "names.h"
+#include "parallel.h"
 #include "pax.h"
 #include "paxwriter.h"
 #include "progress.h"
@@ -87,17 +89,22 @@ tarn::DosDateTime StampOf(std::int64_t seconds) {
 }
 
 // Stored or imploded, whichever is smaller; ties are stored.
-void AddMember(tarn::PaxWriter& writer, const std::string& name, const std::vector<std::uint8_t>& content,
-               tarn::DosDateTime stamp, const CreateOptions& options) {
+tarn::PackedMember PackMember(const std::string& name, std::vector<std::uint8_t> content, tarn::DosDateTime stamp,
+                              const CreateOptions& options) {
   if (!options.store && !content.empty()) {
     std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits);
-    if (!stream.empty() && stream.size() < content.size()) {
-      writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, stamp);
-      return;
-    }
+    if (!stream.empty() && stream.size() < content.size())
+      return tarn::PackCompressed(name, static_cast<std::uint32_t>(content.size()), std::move(stream), stamp);
   }
-  writer.AddStored(name, content, stamp);
+  return tarn::PackStored(name, std::move(content), stamp);
 }
+
+// A member to pack: a file, or the rename list (no input).
+struct Job {
+  const Input* input = nullptr;
+  std::string name;
+  tarn::DosDateTime stamp;
+};
 
 }  // namespace
 
@@ -137,23 +144,34 @@ int Create(const CreateOptions& options) {
   std::string listText = tarn::FormatRenameList(pairs.data(), pairs.size());
   std::vector<std::uint8_t> list(listText.begin(), listText.end());
   bool listPending = !pairs.empty();
-
-  tarn::PaxWriter writer;
-  Progress progress("paxtool: creating " + PathText(options.output.filename()), total);
+  std::vector<Job> jobs;
   for (const Input& in : inputs) {
     if (listPending && in.shortName > tarn::RenameListName) {
-      AddMember(writer, std::string(tarn::RenameListName), list, StampOf(newest), options);
+      jobs.push_back({nullptr, std::string(tarn::RenameListName), StampOf(newest)});
       listPending = false;
     }
-    std::vector<std::uint8_t> content = ReadWholeFile(in.path);
-    if (content.size() != in.size) throw ToolError(PathText(in.path), "changed while being read");
-    AddMember(writer, in.shortName, content, StampOf(in.seconds), options);
-    progress.Advance(in.size);
+    jobs.push_back({&in, in.shortName, StampOf(in.seconds)});
   }
-  if (listPending) AddMember(writer, std::string(tarn::RenameListName), list, StampOf(newest), options);
-  std::vector<std::uint8_t> archive = writer.Finish();
-  if (archive.size() > tarn::MaxArchiveOffset) throw ToolError(PathText(options.output), "the archive would reach 2 GiB");
-  WriteWholeFile(options.output, archive);
+  if (listPending) jobs.push_back({nullptr, std::string(tarn::RenameListName), StampOf(newest)});
+
+  // Members are packed side by side and written in order, so the archive's
+  // bytes do not depend on the number of threads.
+  ArchiveFileWriter writer(options.output);
+  Progress progress("paxtool: creating " + PathText(options.output.filename()), total);
+  ProduceInOrder<tarn::PackedMember>(
+      jobs.size(), ThreadCount(options.threads),
+      [&](unsigned, std::size_t k) {
+        const Job& job = jobs[k];
+        if (job.input == nullptr) return PackMember(job.name, list, job.stamp, options);
+        std::vector<std::uint8_t> content = ReadWholeFile(job.input->path);
+        if (content.size() != job.input->size) throw ToolError(PathText(job.input->path), "changed while being read");
+        return PackMember(job.name, std::move(content), job.stamp, options);
+      },
+      [&](std::size_t k, tarn::PackedMember& member) {
+        writer.Add(member);
+        if (jobs[k].input != nullptr) progress.Advance(jobs[k].input->size);
+      });
+  writer.Finish();
   return ExitOk;
 }
 

@@ -115,6 +115,7 @@ int Dist(const DistOptions& options) {
   create.dictionaryBits = options.dictionaryBits;
   create.sourceDateEpoch = options.sourceDateEpoch;
   create.codePage = options.codePage;
+  create.threads = options.threads;
   Create(create);
 
   const std::string version = options.year + "\r\n" + options.major + "\r\n" + options.minor + "\r\n";

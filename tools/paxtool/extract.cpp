@@ -3,10 +3,14 @@
 // rename list applied at the end without ever replacing a file.
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 
 #include "archive.h"
 #include "commands.h"
 #include "names.h"
+#include "parallel.h"
 #include "progress.h"
 #include "report.h"
 #include "shortnames.h"
@@ -17,29 +21,47 @@ namespace {
 
 class FileSink : public tarn::MemberSink {
  public:
-  FileSink(std::ofstream* out, Progress& progress) : out_(out), progress_(progress) {}
+  FileSink(OutputFile* out, Progress& progress) : out_(out), progress_(progress) {}
   bool Write(const std::uint8_t* bytes, std::size_t count) override {
     progress_.Advance(count);
     if (out_ == nullptr) return true;
-    return static_cast<bool>(out_->write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count)));
+    return out_->Write(bytes, count);
   }
 
  private:
-  std::ofstream* out_;
+  OutputFile* out_;
   Progress& progress_;
 };
 
 // Opens the member's file for writing, replacing what is there. A symbolic
 // link in its place is removed, never followed, so nothing outside the
 // folder is written; a read-only file of an earlier run is made writable.
-bool OpenOutput(const fs::path& path, std::ofstream& out) {
+bool OpenOutput(const fs::path& path, OutputFile& out) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(path, ec);
   if (fs::is_symlink(status)) fs::remove(path, ec);
   else if (fs::exists(status))
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-  out.open(path, std::ios::binary | std::ios::trunc);
-  return static_cast<bool>(out);
+  return out.Open(path);
+}
+
+// What became of one member on its worker thread; reported in directory
+// order afterwards.
+struct Extracted {
+  bool refused = false;  // a name that is not extracted
+  bool opened = false;
+  bool writeFailed = false;
+  tarn::MemberResult result;
+};
+
+// Decoding is what several threads share well. A stored member costs a
+// copy, which one thread keeps up with, while threads creating files side by
+// side in one folder wait on it in the system. Unless told otherwise, one
+// thread per MiB of imploded data, up to one per processor.
+unsigned ThreadsThatPayOff(const tarn::ArchiveDirectory& dir) {
+  std::uint64_t imploded = 0;
+  for (const tarn::DirectoryEntry& e : dir.entries) imploded += e.CompressedSize;
+  return static_cast<unsigned>(std::min<std::uint64_t>(ThreadCount(0), 1 + imploded / (1 << 20)));
 }
 
 // The faults of one extraction, reported as they are found (bounded per
@@ -94,7 +116,7 @@ void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tar
 
 }  // namespace
 
-int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePageNumber) {
+int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePageNumber, unsigned threads) {
   const NameCodePage codePage(codePageNumber);
   const tarn::LeadBytePredicate lead = codePage.LeadBytes();
   OpenArchive archive(archivePath);
@@ -112,34 +134,61 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
-  tarn::MemberReader reader(archive.source);
+  threads = threads != 0 ? threads : ThreadsThatPayOff(dir);
+  std::vector<std::unique_ptr<tarn::MemberReader>> readers;
+  for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
+  // Names are converted here, as the converter serves one thread at a time.
+  std::vector<std::optional<fs::path>> locals(dir.entries.size());
+  for (std::size_t k = 0; k < dir.entries.size(); ++k)
+    if (dir.entries[k].HasValidNameLength()) locals[k] = codePage.ToLocal(dir.entries[k].Name());
   std::map<std::string, fs::path> extracted;  // upper case -> name as written
+  // Names are judged in directory order, as the installer meets them (a
+  // repeated name is refused after its first member); the work then goes to
+  // the threads.
   MemberNameCheck names(codePage);
-  for (std::size_t k = 0; k < dir.entries.size(); ++k) {
+  std::vector<std::optional<std::string>> refusals(dir.entries.size());
+  for (std::size_t k = 0; k < dir.entries.size(); ++k) refusals[k] = names.Refusal(dir.entries[k]);
+
+  // On a worker: the member into its file.
+  auto extractMember = [&](unsigned worker, std::size_t k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    if (std::optional<std::string> refusal = names.Refusal(e)) {
-      std::string label = e.HasValidNameLength() ? QuotedName(codePage, e.Name()) : "entry " + std::to_string(k + 1);
-      fault(archivePath, "member: " + *refusal, label + ": " + *refusal + "; not extracted", ExitFaults);
-      continue;
+    Extracted x;
+    if (refusals[k] || !locals[k]) {
+      x.refused = true;
+      return x;
     }
-    const std::string name(e.Name());
-    const fs::path target = folder / *codePage.ToLocal(name);  // MemberNameCheck found it converts
-    std::ofstream out;
-    bool opened = OpenOutput(target, out);
-    if (!opened) fault(target, "cannot create", "cannot create", ExitFailure);
-    FileSink sink(opened ? &out : nullptr, progress);
-    tarn::MemberResult result = reader.Extract(e, sink);
-    if (opened) {
-      out.close();
-      if (result.writeFailed || !out) fault(target, "write failed", "write failed (disk full?)", ExitFailure);
+    const fs::path target = folder / *locals[k];
+    OutputFile out;
+    x.opened = OpenOutput(target, out);
+    FileSink sink(x.opened ? &out : nullptr, progress);
+    x.result = readers[worker]->Extract(e, sink);
+    if (x.opened) {
+      x.writeFailed = !out.Close() || x.result.writeFailed;
       // Times come from the DOS stamp, taken as UTC; an invalid stamp sets none.
       tarn::CivilTime t = tarn::UnpackDosDateTime({e.DosDate, e.DosTime});
       if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.hour < 24 && t.minute < 60 && t.second < 60)
         SetModifiedSeconds(target, tarn::UnixSecondsFromCivil(t));
-      extracted[UpperAscii(name, lead)] = target.filename();
     }
-    for (const std::string& f : MemberFaults(e, result)) fault(target, f.substr(0, f.find(':')), f, ExitFaults);
-  }
+    return x;
+  };
+  // In directory order: what it found.
+  auto report = [&](std::size_t k, Extracted& x) {
+    const tarn::DirectoryEntry& e = dir.entries[k];
+    if (x.refused) {
+      std::string label = e.HasValidNameLength() ? QuotedName(codePage, e.Name()) : "entry " + std::to_string(k + 1);
+      std::string refusal = refusals[k] ? *refusals[k] : "not a name in code page " + std::to_string(codePage.Number());
+      fault(archivePath, "member: " + refusal, label + ": " + refusal + "; not extracted", ExitFaults);
+      return;
+    }
+    const fs::path target = folder / *locals[k];
+    if (!x.opened) fault(target, "cannot create", "cannot create", ExitFailure);
+    if (x.opened) {
+      if (x.writeFailed) fault(target, "write failed", "write failed (disk full?)", ExitFailure);
+      extracted[UpperAscii(std::string(e.Name()), lead)] = *locals[k];
+    }
+    for (const std::string& f : MemberFaults(e, x.result)) fault(target, f.substr(0, f.find(':')), f, ExitFaults);
+  };
+  ProduceInOrder<Extracted>(dir.entries.size(), threads, extractMember, report);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
 
   if (auto list = extracted.find(std::string(tarn::RenameListName)); list != extracted.end()) {

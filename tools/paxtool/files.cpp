@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -57,6 +58,7 @@ FileSource::~FileSource() {
 std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   if (offset >= size_ || count == 0) return 0;
 #ifdef _WIN32
+  std::lock_guard<Mutex> lock(inLock_);
   in_.clear();
   in_.seekg(static_cast<std::streamoff>(offset));
   in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
@@ -72,6 +74,87 @@ std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::
 #endif
   if (got < count && offset + got < size_) failed_ = true;
   return got;
+}
+
+OutputFile::~OutputFile() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool OutputFile::Open(const fs::path& path) {
+  failed_ = false;
+#ifdef _WIN32
+  out_.open(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+  return static_cast<bool>(out_);
+#else
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+#endif
+}
+
+bool OutputFile::IsOpen() const {
+#ifdef _WIN32
+  return out_.is_open();
+#else
+  return fd_ >= 0;
+#endif
+}
+
+bool OutputFile::Write(const std::uint8_t* bytes, std::size_t count) {
+  if (failed_ || !IsOpen()) return false;
+#ifdef _WIN32
+  failed_ = !out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+#else
+  while (count != 0) {
+    ssize_t n = ::write(fd_, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+#endif
+  return !failed_;
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+  if (failed_ || !IsOpen()) return false;
+#ifdef _WIN32
+  std::streampos end = out_.tellp();
+  out_.seekp(static_cast<std::streamoff>(offset));
+  out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+  out_.seekp(end);
+  failed_ = !out_;
+#else
+  while (count != 0) {
+    ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+#endif
+  return !failed_;
+}
+
+bool OutputFile::Close() {
+  if (!IsOpen()) return false;
+#ifdef _WIN32
+  out_.close();
+  if (!out_) failed_ = true;
+#else
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+#endif
+  return !failed_;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {

@@ -3,6 +3,7 @@
 // Failures that end a command are thrown as ToolError naming the file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "parallel.h"
 #include "paxreader.h"
 
 namespace paxtool {
@@ -20,7 +22,10 @@ namespace fs = std::filesystem;
 // Text of a path for messages, in the platform's own form.
 std::string PathText(const fs::path& path);
 
-// An archive file opened for reading.
+// An archive file opened for reading; threads may share it. It is read in
+// the reader's large blocks rather than mapped: on these machines a read
+// into a buffer that stays in the cache beats the page faults of a mapping,
+// and memory stays bounded whatever the archive's size.
 class FileSource final : public tarn::ByteSource {
  public:
   explicit FileSource(const fs::path& path);  // throws ToolError
@@ -34,10 +39,37 @@ class FileSource final : public tarn::ByteSource {
  private:
 #ifdef _WIN32
   std::ifstream in_;
+  Mutex inLock_;  // one position for every thread
 #else
-  int fd_ = -1;  // read with pread: no seek per block
+  int fd_ = -1;  // read with pread: no seek per block, no shared position
 #endif
   std::uint64_t size_ = 0;
+  std::atomic<bool> failed_ = false;
+};
+
+// A file written in large blocks straight to the system, without a buffer
+// of its own. Write and Close report failure; the destructor closes quietly.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Creates the file, or truncates the one there.
+  bool Open(const fs::path& path);
+  bool IsOpen() const;
+  bool Write(const std::uint8_t* bytes, std::size_t count);
+  // Overwrites bytes written earlier (a header completed at the end).
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
+  // False when a write or the close itself failed.
+  bool Close();
+
+ private:
+#ifdef _WIN32
+  std::fstream out_;
+#else
+  int fd_ = -1;
+#endif
   bool failed_ = false;
 };
 

@@ -2,10 +2,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "archive.h"
 #include "commands.h"
 #include "jsonout.h"
+#include "parallel.h"
 #include "progress.h"
 #include "report.h"
 #include "shortnames.h"
@@ -117,7 +119,8 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   return faults.Empty() ? ExitOk : ExitFaults;
 }
 
-FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renamesOut) {
+FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, RenameList* renamesOut,
+                        unsigned threads) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   FaultList faults;
   for (const std::string& f : DirectoryFaults(dir)) faults.Add("", f);
@@ -126,18 +129,24 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: testing " + PathText(archive.path.filename()), total);
   ProgressSink sink(progress);
-  tarn::MemberReader reader(archive.source);
   MemberNameCheck names(codePage);
-  for (std::size_t k = 0; k < dir.entries.size(); ++k) {
-    const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string label = MemberLabel(e, k, codePage);
-    if (std::optional<std::string> refusal = names.Refusal(e))
-      faults.Add(label, *refusal + "; it would not be extracted");
-    if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
-      faults.Add(label, tarn::EntryProblemText(tarn::EntryProblem::OffsetTooLarge));
-    tarn::MemberResult result = reader.Extract(e, sink);
-    for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
-  }
+  // Members are checked side by side, one reader per thread; their faults
+  // are listed in directory order.
+  threads = ThreadCount(threads);
+  std::vector<std::unique_ptr<tarn::MemberReader>> readers;
+  for (unsigned w = 0; w < threads; ++w) readers.push_back(std::make_unique<tarn::MemberReader>(archive.source));
+  ProduceInOrder<tarn::MemberResult>(
+      dir.entries.size(), threads,
+      [&](unsigned worker, std::size_t k) { return readers[worker]->Extract(dir.entries[k], sink); },
+      [&](std::size_t k, tarn::MemberResult& result) {
+        const tarn::DirectoryEntry& e = dir.entries[k];
+        std::string label = MemberLabel(e, k, codePage);
+        if (std::optional<std::string> refusal = names.Refusal(e))
+          faults.Add(label, *refusal + "; it would not be extracted");
+        if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
+          faults.Add(label, tarn::EntryProblemText(tarn::EntryProblem::OffsetTooLarge));
+        for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
+      });
   RenameList renames = ReadRenameList(archive, codePage);
   faults.Append(renames.faults);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
@@ -145,11 +154,11 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
   return faults;
 }
 
-int Test(const fs::path& path, unsigned codePageNumber, Output output) {
+int Test(const fs::path& path, unsigned codePageNumber, Output output, unsigned threads) {
   const NameCodePage codePage(codePageNumber);
   OpenArchive archive(path);
   RenameList renames;
-  FaultList faults = ArchiveFaults(archive, codePage, &renames);
+  FaultList faults = ArchiveFaults(archive, codePage, &renames, threads);
   if (output == Output::Json) {
     PrintArchiveJson(archive, renames, faults, codePage);
     return faults.Empty() ? ExitOk : ExitFaults;

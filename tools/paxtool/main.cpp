@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   cmdCreate->add_flag("--store", create.store, "Store every member, implode none");
   cmdCreate->add_option("--dictionary", createDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
       ->check(dictionaries);
+  unsigned threads = 0;
+  const char* threadsText = "Threads to work on side by side (default: one per processor; extract: as many as pay off)";
+  cmdCreate->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
 
   std::string archive, folder = ".";
   CLI::App* cmdList = app.add_subcommand("list", "Show members: name, size, packed size, ratio, date, CRC, method, long name");
@@ -57,11 +60,13 @@ int main(int argc, char** argv) {
   CLI::App* cmdTest = app.add_subcommand("test", "Check every member's CRC and stream and the rename list; a line per fault");
   cmdTest->add_option("archive", archive, "The archive")->required();
   cmdTest->add_flag("--json", json, jsonHelp);
+  cmdTest->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
   CLI::App* cmdExtract = app.add_subcommand(
       "extract", "Extract into a folder as the installer does: unsafe names refused, existing files replaced,\n"
                  "long names restored by renames that never replace a file, times from the archive (UTC)");
   cmdExtract->add_option("archive", archive, "The archive")->required();
   cmdExtract->add_option("-C,--into", folder, "The folder to extract into (default: the current one)");
+  cmdExtract->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
 
   paxtool::ImplodeFilterOptions implode;
   unsigned implodeDictionary = 4096;
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
   cmdDist->add_option("--version", distVersion, "Version as MAJOR.MINOR, as 3.12")->required();
   cmdDist->add_option("--setup", distSetup, "The release setup.exe to copy")->capture_default_str();
   cmdDist->add_flag("--store", dist.store, "Store every member, implode none");
+  cmdDist->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
   cmdDist->add_option("--dictionary", distDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
       ->check(dictionaries);
   auto* certOption = cmdDist->add_option("--cert", distCert, "Sign setup.exe with this certificate (PEM), with osslsigncode");
@@ -129,12 +135,13 @@ int main(int argc, char** argv) {
       create.dictionaryBits = DictionaryBits(createDictionary);
       create.sourceDateEpoch = SourceDateEpoch();
       create.codePage = codePage;
+      create.threads = threads;
       return paxtool::Create(create);
     }
     const paxtool::Output output = json ? paxtool::Output::Json : paxtool::Output::Text;
     if (*cmdList) return paxtool::List(archive, codePage, output);
-    if (*cmdTest) return paxtool::Test(archive, codePage, output);
-    if (*cmdExtract) return paxtool::Extract(archive, folder, codePage);
+    if (*cmdTest) return paxtool::Test(archive, codePage, output, threads);
+    if (*cmdExtract) return paxtool::Extract(archive, folder, codePage, threads);
     if (*cmdImplode) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
       if (binary) implode.mode = tarn::LiteralMode::Binary;
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
       dist.dictionaryBits = DictionaryBits(distDictionary);
       dist.sourceDateEpoch = SourceDateEpoch();
       dist.codePage = codePage;
+      dist.threads = threads;
       return paxtool::Dist(dist);
     }
     if (*cmdVerify) return paxtool::Verify(verifyFolder, codePage, output);

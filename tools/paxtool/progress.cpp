@@ -21,6 +21,7 @@ Progress::~Progress() {
 }
 
 void Progress::Advance(std::uint64_t amount) {
+  std::lock_guard<Mutex> hold(lock_);
   done_ += amount;
   if (!enabled_) return;
   Clock::time_point now = Clock::now();

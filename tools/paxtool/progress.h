@@ -1,10 +1,13 @@
 // A progress bar on stderr, drawn only when stderr is a terminal and the
-// work has already lasted half a second; otherwise it stays silent.
+// work has already lasted half a second; otherwise it stays silent. Threads
+// may advance it side by side.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "parallel.h"
 
 namespace paxtool {
 
@@ -28,6 +31,7 @@ class Progress {
   bool drawn_ = false;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
+  Mutex lock_;
 };
 
 }  // namespace paxtool
