@@ -1,6 +1,6 @@
 // paxtool extract: members into one folder under the installer's rules:
-// the same names, the same refusals of names that are not plain files, the
-// rename list applied at the end without ever replacing a file.
+// the same names, the same refusals of names that are not plain files, no
+// write through a link, the rename list applied at the end over older files.
 #include <algorithm>
 #include <map>
 
@@ -29,17 +29,23 @@ class FileSink : public tarn::MemberSink {
   Progress& progress_;
 };
 
-// Opens the member's file for writing, replacing what is there. A symbolic
-// link in its place is removed, never followed, so nothing outside the
-// folder is written; a read-only file of an earlier run is made writable.
+// Opens the member's file new for writing. Whatever held its name loses it
+// first: a read-only file of an earlier run is replaced, and a symbolic or
+// hard link is never written through, so nothing outside the folder changes.
 bool OpenOutput(const fs::path& path, std::ofstream& out) {
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (fs::is_symlink(status)) fs::remove(path, ec);
-  else if (fs::exists(status))
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!FreeName(path)) return false;
   out.open(path, std::ios::binary | std::ios::trunc);
   return static_cast<bool>(out);
+}
+
+// Restores a long name. An older file under it (an update) gives way to the
+// member, never followed if it is a link; where both names are one file
+// already, it stays as it is.
+RenameOutcome RestoreLongName(const fs::path& from, const fs::path& to) {
+  RenameOutcome outcome = RenameNoReplace(from, to);
+  if (outcome == RenameOutcome::TargetExists && !IsSameEntry(from, to) && FreeName(to))
+    outcome = RenameNoReplace(from, to);
+  return outcome;
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
       // Windows finds the short name whatever its case; so do we.
       auto it = extracted.find(UpperAscii(p.shortName));
       const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
-      switch (RenameNoReplace(from, folder / p.longName)) {
+      switch (RestoreLongName(from, folder / p.longName)) {
         case RenameOutcome::Done: break;
         case RenameOutcome::TargetExists:
           fault(from, "not renamed to \"" + Printable(p.longName) + "\": that file exists"); break;

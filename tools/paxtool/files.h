@@ -52,6 +52,15 @@ std::vector<std::uint8_t> ReadAllFrom(std::FILE* file, const std::string& name);
 std::int64_t ModifiedSeconds(const fs::path& path);
 bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds);
 
+// Takes the name `path` away from whatever holds it (a file, a symbolic or
+// hard link; never a folder), without following a link, so that a member is
+// created new and nothing is written through a link to a file elsewhere.
+// True when the name is free.
+bool FreeName(const fs::path& path);
+// True when both name the same file, a link counting as itself (device and
+// inode; volume and file index on Windows). False when either is missing.
+bool IsSameEntry(const fs::path& a, const fs::path& b);
+
 enum class RenameOutcome { Done, TargetExists, SourceMissing, Failed };
 // Renames `from` to `to` unless `to` already exists (a change of case alone
 // is allowed where the file system ignores case).
