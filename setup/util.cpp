@@ -30,6 +30,14 @@ bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 win::UniqueModule shlwapi;
 AutoCompleteFunction autoCompleteEntry = nullptr;
 
+// Off until the driver starts the record; then whether a failure was reported.
+enum class FailureRecord { Off, Clean, Reported };
+FailureRecord failureRecord = FailureRecord::Off;
+
+void NoteFailure() {
+  if (failureRecord == FailureRecord::Clean) failureRecord = FailureRecord::Reported;
+}
+
 }  // namespace
 
 void SetProductYear(const std::string& year) {
@@ -44,6 +52,7 @@ void SetProductYear(const std::string& year) {
 
 void ShowError(HWND owner, const std::string& text) {
   win::ShowMessageBox(owner, text.c_str(), ErrorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  NoteFailure();
 }
 
 bool AskYesNo(HWND owner, const std::string& text) {
@@ -68,7 +77,11 @@ std::string LastErrorText() { return win::SystemErrorText(GetLastError()); }
 void ShowLastError(HWND owner) {
   std::string text = LastErrorText();
   if (!text.empty()) ShowError(owner, text);
+  NoteFailure();
 }
+
+void StartFailureRecord() { failureRecord = FailureRecord::Clean; }
+bool FailureReported() { return failureRecord == FailureRecord::Reported; }
 
 std::string SetupDir() {
   // The buffer grows until the whole path fits (a truncated path fills it).
