@@ -68,6 +68,8 @@ void ParseCommandLine() {
 
 std::vector<std::string> ProgramArguments() { return tarn::SplitArguments(GetCommandLineA()); }
 
+
+
 std::string InstalledSetupCommandLine(const std::string& destination, const std::string& setupDir,
                                       const std::vector<std::string>& arguments, std::uint8_t kind) {
   std::string line = Quoted(WithTrailingSlash(destination) + "diradore.exe") + " " + "SETUP " + Quoted(setupDir);

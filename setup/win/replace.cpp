@@ -1,7 +1,5 @@
 #include "replace.h"
 
-#include <cstdio>
-
 namespace win {
 
 namespace {
@@ -24,9 +22,11 @@ bool EntryInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& infor
 // passed over for the next one.
 UniqueFile CreateScratch(const std::string& folder, std::string& scratchPath) {
   constexpr unsigned Attempts = 64;
+  const unsigned start = static_cast<unsigned>(GetTickCount());
   for (unsigned n = 0; n < Attempts; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "~TARN%03X.TMP", (GetTickCount() + n) & 0xFFF);
+    const unsigned number = (start + n) & 0xFFF;
+    char name[] = "~TARN000.TMP";
+    for (int digit = 0; digit < 3; ++digit) name[7 - digit] = "0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
     scratchPath = folder + name;
     // Shared for deleting too: the move over the member's name needs it.
     UniqueFile file(CreateFileA(scratchPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
