@@ -19,6 +19,7 @@ const char* const InstalledProgramName = "diradore.exe";
 const char* const InUseText = "Program already running on this or another computer.";
 const char* const InUseCaption = "Program Already Running";
 const char* const AbortedText = "Installation Aborted. \r";
+const char* const NoDialogText = "The progress window could not be opened. Nothing was installed.";
 
 bool IsExistingFile(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
@@ -55,7 +56,16 @@ INT_PTR RunProgressDialog(const std::string& destination) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     if (init) init(&controls);
   }
-  return DialogBoxParamA(GetModuleHandleA(nullptr), "PROGRESS", nullptr, ProgressDialogProc, 0);
+  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "PROGRESS", nullptr, ProgressDialogProc, 0);
+  // Without the dialog nothing was extracted: registering the product and
+  // making its shortcuts would leave a product that is not there.
+  if (result == -1) {
+    std::string text = NoDialogText;
+    const std::string system = LastErrorText();
+    if (!system.empty()) text += "\r\r" + system;
+    FatalError(nullptr, text);
+  }
+  return result;
 }
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {

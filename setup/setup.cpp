@@ -20,10 +20,21 @@ namespace {
 // the run at once, without a message of its own, with the standing exit code.
 [[noreturn]] void EndRunSilently(const win::Error&) { win::OrderlyExit(win::ExitCode()); }
 
-// Everything after the version file, under the failure guard.
+// Everything after the version file, under the failure guard. The exit code
+// is decided here, and only here:
+//   0  the run completed and showed no failure;
+//   1  the run broke off: the destination dialog was cancelled, a fatal
+//      error (FatalError ends the process with 1), or an error that reached
+//      the failure guard (the code stands at 1 until the last step);
+//   2  the run completed, but a failure was reported to the user after the
+//      destination was accepted (the record kept by ShowError, util.h): a
+//      CRC mismatch, a damaged archive, a member that could not be written,
+//      the uninstall registration, a shortcut that could not be made, the
+//      installed program that could not be started.
 void RunInstallationSteps() {
   DestinationFolder.clear();
   if (!QueryDestination(DestinationFolder, IconOnly)) return;
+  StartFailureRecord();
   if (!IconOnly) {
     RunProgressDialog(DestinationFolder);
     RunInstalledSetup(DestinationFolder);
@@ -32,7 +43,7 @@ void RunInstallationSteps() {
   std::string shortcutFile = DisplayName + ".lnk";
   // The desktop question depends on the kind as the destination dialog left it.
   CreateShortcuts(!IsUpdateKind(), DestinationFolder, "diradore.exe", "", "Tarn-Etc", shortcutFile);
-  win::SetExitCode(0);
+  win::SetExitCode(FailureReported() ? 2 : 0);
 }
 
 }  // namespace
@@ -70,5 +81,11 @@ std::string InstalledSetupCommandLine(const std::string& destination, const std:
 
 void RunInstalledSetup(const std::string& destination) {
   // The working directory is the destination exactly as the user gave it.
-  RunAndWait(InstalledSetupCommandLine(destination, SetupDir(), ProgramArguments(), InstallKind), destination);
+  if (RunAndWait(InstalledSetupCommandLine(destination, SetupDir(), ProgramArguments(), InstallKind), destination))
+    return;
+  // The product would be left half set up without a sign: the system's text,
+  // then the program it concerns. The run goes on with the registration.
+  std::string text = LastErrorText();
+  if (!text.empty()) text += "\r\r";
+  ShowError(nullptr, text + Quoted(WithTrailingSlash(destination) + "diradore.exe"));
 }

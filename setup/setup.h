@@ -19,6 +19,9 @@ void ParseCommandLine();
 // The program's own arguments (not its path), split from the raw command
 // line by the platform's rules: quotes dropped, "" alone gives no argument.
 std::vector<std::string> ProgramArguments();
+// Starts the installed diradore.exe for its own set-up and waits for it; a
+// program that cannot be started is reported in one error box (the system's
+// text and the program's path), and the run goes on.
 void RunInstalledSetup(const std::string& destination);
 // The command line that RunInstalledSetup starts: the installed diradore.exe
 // with SETUP, the setup folder, the setup's own arguments and, for an

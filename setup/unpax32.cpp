@@ -12,6 +12,7 @@
 #include "util.h"
 #include "win/handles.h"
 #include "win/process.h"
+#include "win/replace.h"
 #include "win/textfile.h"
 
 namespace {
@@ -125,12 +126,13 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
   if (!IsExtractableName(entry)) return;
   const std::string path = folder + std::string(entry.Name());
 
-  // A read-only file of an earlier installation must not stop the creation.
-  SetFileAttributesA(path.c_str(), 0);
-  win::UniqueFile output(
-      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+  // The member takes the name over as a new file: a read-only file of an
+  // earlier installation is replaced, a link left under the name is never
+  // written through, a file in use keeps its name.
+  win::UniqueFile output = win::CreateReplacing(folder, std::string(entry.Name()));
   if (!output) ShowLastError(nullptr);
   context.OutputFile = output.get();
+  const bool created = static_cast<bool>(output);
 
   context.Crc = 0;
   if (entry.CompressedSize != 0) {
@@ -151,7 +153,18 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
     output.reset();
   }
   context.OutputFile = INVALID_HANDLE_VALUE;
-  if (IsProgramFileName(entry.Name())) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  // Only a file of our own: what kept the name may be a link to elsewhere.
+  if (created && IsProgramFileName(entry.Name())) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+// The long name comes back over an older file of that name (an update on a
+// volume without short names), never through a link; where the long name is
+// the member itself (its short alias), there is nothing to do. A rename that
+// fails is passed over.
+void RestoreLongName(const std::string& from, const std::string& to) {
+  if (MoveFileA(from.c_str(), to.c_str())) return;  // a change of case alone too
+  if (!IsExistingFile(from) || win::IsSameFile(from, to)) return;
+  win::MoveReplacing(from, to);
 }
 
 // A failed open, read or close of the list, or a failed delete afterwards,
@@ -165,8 +178,7 @@ void ApplyRenameList(const std::string& folder) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
     if (!tarn::IsPlainFileName(shortName, IsAnsiLeadByte) || !tarn::IsPlainFileName(longName, IsAnsiLeadByte)) continue;
-    // Never replaces: a long name that exists already leaves the short one.
-    MoveFileA((folder + shortName).c_str(), (folder + longName).c_str());
+    RestoreLongName(folder + shortName, folder + longName);
   }
   list.Close();
   if (!DeleteFileA(listPath.c_str())) win::RaiseLastError("I/O error deleting", listPath);

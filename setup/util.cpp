@@ -28,6 +28,14 @@ const char* const ErrorCaption = "Tarn-Etc Setup Error";
 win::UniqueModule shlwapi;
 AutoCompleteFunction autoCompleteEntry = nullptr;
 
+// Off until the driver starts the record; then whether a failure was reported.
+enum class FailureRecord { Off, Clean, Reported };
+FailureRecord failureRecord = FailureRecord::Off;
+
+void NoteFailure() {
+  if (failureRecord == FailureRecord::Clean) failureRecord = FailureRecord::Reported;
+}
+
 }  // namespace
 
 void SetProductYear(const std::string& year) {
@@ -42,6 +50,7 @@ void SetProductYear(const std::string& year) {
 
 void ShowError(HWND owner, const std::string& text) {
   win::ShowMessageBox(owner, text.c_str(), ErrorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  NoteFailure();
 }
 
 bool AskYesNo(HWND owner, const std::string& text) {
@@ -66,7 +75,11 @@ std::string LastErrorText() { return win::SystemErrorText(GetLastError()); }
 void ShowLastError(HWND owner) {
   std::string text = LastErrorText();
   if (!text.empty()) ShowError(owner, text);
+  NoteFailure();
 }
+
+void StartFailureRecord() { failureRecord = FailureRecord::Clean; }
+bool FailureReported() { return failureRecord == FailureRecord::Reported; }
 
 std::string SetupDir() {
   // The buffer grows until the whole path fits (a truncated path fills it).

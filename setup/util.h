@@ -44,7 +44,19 @@ bool AskWarningYesNo(HWND owner, const std::string& text);
 // The system's text for GetLastError(), trailing blanks, periods and line
 // end dropped; empty when there is none. Call it right after the failure.
 std::string LastErrorText();
+// Shows LastErrorText() with ShowError; a failure without a system text is
+// still recorded (below), though nothing is shown.
 void ShowLastError(HWND owner);
+
+// The record of failures reported to the user, which tells a completed run's
+// exit code 2 from 0 (see the driver). The driver starts it when the
+// destination has been accepted: an error box before that refuses a choice
+// that the user then corrects. From then on every ShowError and
+// ShowLastError counts: a damaged member, a write that failed, the uninstall
+// registration, a shortcut that could not be made, the installed program
+// that could not be started. FatalError ends the run with 1 whatever it holds.
+void StartFailureRecord();
+bool FailureReported();
 
 // The lead-byte test of the system's ANSI code page: the one place where the
 // installer learns how its 8-bit texts split into characters. Every path and
@@ -64,7 +76,10 @@ void RememberDestination(const std::string& destination);
 std::string DefaultDestination();
 
 bool IsDirectoryEmpty(const std::string& folder);
-void RunAndWait(const std::string& commandLine, const std::string& workingDirectory);
+// Starts the command line in the folder and waits for the program's end.
+// False, with the system's error code as the last error, when it could not
+// be started.
+bool RunAndWait(const std::string& commandLine, const std::string& workingDirectory);
 bool CanOpenExclusively(const std::string& fileName);
 void EnableAutoComplete(HWND edit);
 

@@ -2,8 +2,9 @@
 #include "util.h"
 
 #include "win/handles.h"
+#include "win/replace.h"
 
-void RunAndWait(const std::string& commandLine, const std::string& workingDirectory) {
+bool RunAndWait(const std::string& commandLine, const std::string& workingDirectory) {
   // Every field zero but the size: the program starts with its own defaults
   // for window placement and standard handles.
   STARTUPINFOA startup{};
@@ -13,22 +14,27 @@ void RunAndWait(const std::string& commandLine, const std::string& workingDirect
   std::string command = commandLine;
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, workingDirectory.c_str(),
                       &startup, &created)) {
-    return;  // a program that cannot start is not waited for and not reported
+    return false;  // not waited for; the caller reports it
   }
   win::UniqueHandle process(created.hProcess);
   win::UniqueHandle thread(created.hThread);
   WaitForSingleObject(process.get(), INFINITE);
+  return true;
 }
 
 
 
 bool CanOpenExclusively(const std::string& fileName) {
+  // A link's attributes may be those of a file elsewhere: they stay as they
+  // are, and a link is opened for reading alone, which no sharing at all
+  // still refuses while the file is in use (extraction replaces the link).
+  const bool ownFile = !win::IsLinked(fileName);
   // A read-only file must not look like one in use.
-  SetFileAttributesA(fileName.c_str(), 0);
-  win::UniqueFile file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
+  if (ownFile) SetFileAttributesA(fileName.c_str(), 0);
+  const DWORD access = ownFile ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  win::UniqueFile file(CreateFileA(fileName.c_str(), access, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   const bool opened = static_cast<bool>(file);
   file.reset();
-  SetFileAttributesA(fileName.c_str(), FILE_ATTRIBUTE_READONLY);
+  if (ownFile) SetFileAttributesA(fileName.c_str(), FILE_ATTRIBUTE_READONLY);
   return opened;
 }

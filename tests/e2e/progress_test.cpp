@@ -1,7 +1,8 @@
 // Whole runs of setup.exe through the progress dialog: the archive is
 // extracted and the dialog ends; "diradore.exe" held open brings the
 // Retry/Cancel box over the dialog, where Retry after its release goes on and
-// Cancel aborts with exit code 1; a missing archive is fatal.
+// Cancel aborts with exit code 1; a missing archive and a dialog that cannot
+// be created are fatal.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -31,6 +32,17 @@ constexpr const char* InUseCaption = "Program Already Running";
 
 Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+Bytes ReadAll(const std::string& path) {
+  Bytes bytes;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  CloseHandle(file);
+  return bytes;
+}
+
 // The product: year 2093 (so the archive is "93one.pax"), a year of these
 // tests' own, whose uninstall entry and shortcuts no other test looks at.
 void LayOutDistribution(const e2e::Folder& dist, bool withArchive) {
@@ -43,6 +55,8 @@ void LayOutDistribution(const e2e::Folder& dist, bool withArchive) {
   const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"}};
   const std::string list = tarn::FormatRenameList(renames, 1);
   tarn::PaxWriter writer;
+  // The stand-in program, so that the hand-off after the dialog succeeds.
+  writer.AddStored("DIRADORE.EXE", ReadAll(e2e::WindowsPath(DIRADORE)), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc\r\n"), stamp);
   writer.AddStored("TARNCORE.DLL", data, stamp);
   writer.AddStored(tarn::RenameListName, AsBytes(list), stamp);
@@ -266,6 +280,59 @@ TEST_F(ProgressRun, MissingArchiveIsFatal) {
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
   e2e::PressButton(box, IDOK);
   EXPECT_EQ(setup.WaitForExit(), 1u);
+}
+
+// Wine's setting, for setup.exe alone, that it may not load the common
+// controls (an empty override disables a library); removed again at the end.
+class CommonControlsDisabled {
+ public:
+  CommonControlsDisabled() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, Key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    set_ = RegSetValueExA(key, "comctl32", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ~CommonControlsDisabled() { RegDeleteKeyA(HKEY_CURRENT_USER, Key); }
+  CommonControlsDisabled(const CommonControlsDisabled&) = delete;
+  CommonControlsDisabled& operator=(const CommonControlsDisabled&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  static constexpr const char* Key = "Software\\Wine\\AppDefaults\\setup.exe\\DllOverrides";
+  bool set_ = false;
+};
+
+// Without the common controls the dialog's progress bar has no class, so the
+// dialog cannot be created: a fatal error, with nothing extracted, registered
+// or linked.
+TEST_F(ProgressRun, ADialogThatCannotBeCreatedEndsTheRun) {
+  e2e::Folder dist = FreshFolder("progress_no_dialog");
+  LayOutDistribution(dist, true);
+  const std::string destination = dist.File("Tarn Dest");
+  ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+  CommonControlsDisabled disabled;
+  ASSERT_TRUE(disabled.Set());
+  e2e::SetupProcess setup(dist.Path(), "");
+  ASSERT_TRUE(setup.Started());
+
+  AcceptDestination(setup, destination, false);
+  HWND box = setup.WaitForWindow(ErrorCaption);
+  ASSERT_NE(box, nullptr) << "no error box";
+  EXPECT_EQ(e2e::MessageBoxText(box).rfind("The progress window could not be opened. Nothing was installed.", 0), 0u)
+      << e2e::MessageBoxText(box);
+  e2e::PressButton(box, IDOK);
+  EXPECT_EQ(setup.WaitForExit(), 1u);
+  EXPECT_TRUE(e2e::WaitUntilGone(box));
+  EXPECT_EQ(GetFileAttributesA((destination + "\\README.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093",
+                          0, KEY_READ | KEY_WOW64_32KEY, &key),
+            ERROR_SUCCESS);
+  char folder[MAX_PATH];
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, folder)));
+  EXPECT_EQ(GetFileAttributesA((std::string(folder) + "\\Tarn-Etc\\Tarn-Etc for 2093.lnk").c_str()),
+            INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Whole runs of setup.exe as a user meets them, one scenario a row: every
 // dialog and message in order, the user's answers, and afterwards the exit
-// code, the installed files, the hand-off's command line, the uninstall key,
-// the shortcuts and the remembered destination. One row runs in a Japanese
-// locale (ANSI code page 932), with folder and file names whose trail bytes
-// are 0x5C; CTest runs that row alone, in a Wine prefix of its own.
+// code (2 after a reported failure), the installed files (never written
+// through a link planted in the destination; long names over older files),
+// the hand-off's command line, the uninstall key, the shortcuts and the
+// remembered destination. One row runs in a Japanese locale (ANSI code page
+// 932), with folder and file names whose trail bytes are 0x5C; CTest runs
+// that row alone, in a Wine prefix of its own.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -59,7 +61,7 @@ struct Step {
   std::string typed = {};  // the destination dialog: typed into the field first when not empty
 };
 
-enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames };
+enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram };
 enum class Destination {
   Missing,        // a folder that does not exist yet
   Installed,      // SETUP.DAT and VERSION.DAT of 2023, version 3.12
@@ -67,6 +69,8 @@ enum class Destination {
   OtherYear,      // SETUP.DAT and VERSION.DAT of 2022
   InUse,          // installed, and diradore.exe held open by another program
   SmallVolume,    // a folder on the small drive (skipped without it)
+  Linked,         // installed, with hard and symbolic links to files outside under the members' names
+  OldLongName,    // SETUP.INI, VERSION.DAT and an older, read-only "Long Name File.txt", no short names
   RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
   Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
 };
@@ -115,25 +119,69 @@ std::string ReadFileText(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The product's archive: the stand-in diradore.exe, a library, and a read-me
-// whose long name comes back through the rename list; with Japanese names,
-// two more files whose long names are code page 932 texts.
-std::string ProductArchive(bool damaged, bool japaneseNames) {
+const char* const NewLongNameText = "A long name, this year's.\r\n";
+
+// The system's text for an error code, as the installer shows it.
+std::string SystemText(DWORD code) {
+  char buffer[256] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                           sizeof buffer, nullptr);
+  while (n > 0 && (static_cast<unsigned char>(buffer[n - 1]) <= ' ' || buffer[n - 1] == '.')) --n;
+  return std::string(buffer, n);
+}
+
+// A Unix symbolic link made by ln through Wine (Wine's own call makes none);
+// both paths on Wine's Z: drive.
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  auto unixPath = [](std::string path) {
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
+  };
+  e2e::SetupProcess ln("Z:\\bin", " -s \"" + unixPath(target) + "\" \"" + unixPath(link) + "\"", "ln");
+  // A Unix program's exit code does not reach us: the link is looked for.
+  ln.WaitForExit(5000);
+  for (int tries = 0; tries < 100 && !Exists(link); ++tries) Sleep(50);
+  return Exists(link);
+}
+
+// Links under the members' names, each to a file outside the destination
+// that holds "outside": the program and the library as hard links, the
+// read-me under its short and its long name as symbolic links.
+struct PlantedLink {
+  const char* name;
+  bool hard;
+};
+const PlantedLink PlantedLinks[] = {
+    {"diradore.exe", true}, {"TARNCORE.DLL", true}, {"README.TXT", false}, {"Read Me.txt", false}};
+std::string OutsideFile(const e2e::Folder& dist, const PlantedLink& link) {
+  return dist.File(std::string("outside ") + link.name);
+}
+
+// The product's archive: the stand-in diradore.exe (unless left out), a
+// library, and two text files whose long names come back through the
+// rename list; with Japanese names, two more files whose long names are
+// code page 932 texts.
+std::string ProductArchive(Distribution distribution) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
   Bytes library(100000);
   for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  const tarn::RenamePair renames[] = {
-      {"README.TXT", "Read Me.txt"}, {"SOFUTO.TXT", JapaneseLongNames[0]}, {"HYOJI.TXT", JapaneseLongNames[1]}};
+  const bool japaneseNames = distribution == Distribution::JapaneseNames;
+  const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"},
+                                      {"LONGNA~1.TXT", "Long Name File.txt"},
+                                      {"SOFUTO.TXT", JapaneseLongNames[0]},
+                                      {"HYOJI.TXT", JapaneseLongNames[1]}};
   tarn::PaxWriter writer;
-  writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
+  if (distribution != Distribution::NoProgram)
+    writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
   if (japaneseNames) writer.AddStored("HYOJI.TXT", AsBytes(JapaneseLongNames[1]), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
+  writer.AddStored("LONGNA~1.TXT", AsBytes(NewLongNameText), stamp);
   if (japaneseNames) writer.AddStored("SOFUTO.TXT", AsBytes(JapaneseLongNames[0]), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
-  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, japaneseNames ? 3 : 1)), stamp);
+  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, japaneseNames ? 4 : 2)), stamp);
   Bytes archive = writer.Finish();
   std::string bytes(archive.begin(), archive.end());
-  if (damaged) {
+  if (distribution == Distribution::DamagedMember) {
     // One byte of the read-me changes after its CRC was taken.
     std::size_t at = bytes.find("the sample product");
     if (at != std::string::npos) bytes[at] = 'T';
@@ -378,6 +426,7 @@ const std::string UpdateHandOff = FreshHandOff + " /U";
 const std::string OtherYearError = Error("The destination already contains program year 2022, not 2023.");
 const std::string InUseBox = Box("Program Already Running", "Program already running on this or another computer.");
 const std::string UpdateRequires = "UPDATE requires that the 2023 program be previously installed.";
+const std::string ProgramNotStarted = Error(SystemText(ERROR_FILE_NOT_FOUND) + "\r\r\"{D}\\diradore.exe\"");
 
 std::vector<Scenario> Scenarios() {
   using D = Destination;
@@ -457,6 +506,22 @@ std::vector<Scenario> Scenarios() {
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
         {Error("CRC MISMATCH \"{D}\\README.TXT\""), Act::Ok},
         {DesktopQuestion, Act::No}},
+       2, true, FreshHandOff, true, true, false, true},
+      {"program_missing_from_archive", "", Dist::NoProgram, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {ProgramNotStarted, Act::Ok},
+        {DesktopQuestion, Act::No}},
+       2, true, "", true, true, false, true},
+      {"links_in_the_destination", "", Dist::Complete, D::Linked, {{Dialog(DefaultProposal), Act::Install, "{D}"}},
+       0, true, UpdateHandOff, true, true, false, true},
+      {"update_over_an_old_long_name", "", Dist::Complete, D::OldLongName,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      // A refused choice that the user corrects is no failure of the run.
+      {"refused_then_accepted", "", Dist::Complete, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "nowhere"},
+        {Error("Path is invalid, check for typos and try again"), Act::Ok},
+        {Dialog("nowhere"), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {DesktopQuestion, Act::No}},
        0, true, FreshHandOff, true, true, false, true},
       {"small_volume", "", Dist::Complete, D::SmallVolume,
        {{Dialog(DefaultProposal), Act::Install, "{D}"},
@@ -468,11 +533,14 @@ std::vector<Scenario> Scenarios() {
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
         {Error("Uninstall registration failed. Try Installing as Administrator"), Act::Ok},
         {DesktopQuestion, Act::Yes}},
-       0, true, FreshHandOff, false, true, true, true, true},
+       2, true, FreshHandOff, false, true, true, true, true},
       // An input/output error of the rename step, after the destination
       // dialog: the failure guard ends the run there, silently, exit code 1.
+      // The list that another program holds keeps its name from the
+      // archive's list, which is reported; the stale list is then applied.
       {"rename_list_cannot_be_deleted", "", Dist::Complete, D::RenameListHeld,
-       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 1, true, "", false, false, false, true},
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_ACCESS_DENIED)), Act::Ok}}, 1, true,
+       "", false, false, false, true},
       {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
        true, true, true, true},
   };
@@ -509,9 +577,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
   dist.CopySetup();
   if (scenario.distribution != Distribution::NoVersionFile) dist.Write("VERSION.DAT", SetupVersion);
-  if (scenario.distribution != Distribution::NoArchive)
-    dist.Write("23one.pax", ProductArchive(scenario.distribution == Distribution::DamagedMember,
-                                           scenario.distribution == Distribution::JapaneseNames));
+  if (scenario.distribution != Distribution::NoArchive) dist.Write("23one.pax", ProductArchive(scenario.distribution));
 
   // The destination, with a blank in its name.
   std::string destination = dist.File("Tarn Dest");
@@ -534,9 +600,24 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
     dist.Write("Tarn Dest\\VERSION.DAT", otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
-    dist.Write("Tarn Dest\\SETUP.DAT", "");
+    dist.Write(scenario.destination == Destination::OldLongName ? "Tarn Dest\\SETUP.INI" : "Tarn Dest\\SETUP.DAT", "");
     if (scenario.destination == Destination::InUse) {
       ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
+    }
+    if (scenario.destination == Destination::OldLongName) {
+      dist.Write("Tarn Dest\\Long Name File.txt", "Last year's long name.\r\n");
+      SetFileAttributesA((destination + "\\Long Name File.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    if (scenario.destination == Destination::Linked) {
+      for (const PlantedLink& link : PlantedLinks) {
+        const std::string outside = OutsideFile(dist, link), at = destination + "\\" + link.name;
+        dist.Write(std::string("outside ") + link.name, "outside");
+        if (link.hard) {
+          ASSERT_TRUE(CreateHardLinkA(at.c_str(), outside.c_str(), nullptr)) << at;
+        } else {
+          ASSERT_TRUE(MakeSymbolicLink(outside, at)) << at;
+        }
+      }
     }
     if (scenario.destination == Destination::RenameListHeld) {
       dist.Write("Tarn Dest\\LONGNAME.$$$", "");
@@ -573,21 +654,36 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   EXPECT_EQ(setup.WaitForExit(), scenario.exitCode) << name;
   held.Release();
 
-  // The files.
-  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), scenario.installed) << name;
+  // The files. The long names hold this year's texts, and no short-named
+  // copy is left (a held rename list keeps the archive's list, and so its
+  // renames, out).
+  const bool renamed = scenario.installed && scenario.destination != Destination::RenameListHeld;
+  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), renamed) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
+  EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"), renamed ? NewLongNameText : "") << name;
+  EXPECT_EQ(Exists(destination + "\\LONGNA~1.TXT"), scenario.installed && !renamed) << name;
+  EXPECT_EQ(Exists(destination + "\\README.TXT"), scenario.installed && !renamed) << name;
+  if (scenario.destination == Destination::Linked) {
+    // The files outside are untouched, content and attributes.
+    for (const PlantedLink& link : PlantedLinks) {
+      EXPECT_EQ(ReadFileText(OutsideFile(dist, link)), "outside") << link.name;
+      EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << link.name;
+    }
+  }
   if (scenario.installed) {
-    EXPECT_EQ(GetFileAttributesA((destination + "\\diradore.exe").c_str()) & FILE_ATTRIBUTE_READONLY,
-              DWORD{FILE_ATTRIBUTE_READONLY})
-        << name;
+    if (scenario.distribution != Distribution::NoProgram) {
+      EXPECT_EQ(GetFileAttributesA((destination + "\\diradore.exe").c_str()) & FILE_ATTRIBUTE_READONLY,
+                DWORD{FILE_ATTRIBUTE_READONLY})
+          << name;
+    }
     if (scenario.distribution == Distribution::JapaneseNames) {
       for (const std::string& longName : JapaneseLongNames)
         EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
       EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
     }
-    const std::string readMe = ReadFileText(destination + "\\Read Me.txt");
+    const std::string readMe = ReadFileText(destination + (renamed ? "\\Read Me.txt" : "\\README.TXT"));
     EXPECT_EQ(readMe, scenario.distribution == Distribution::DamagedMember ? "Tarn-Etc, The sample product.\r\n"
                                                                            : "Tarn-Etc, the sample product.\r\n");
   }

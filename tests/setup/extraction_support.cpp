@@ -146,6 +146,48 @@ DWORD AttributesOf(const std::string& path) {
 
 bool RunningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
+namespace {
+
+std::string UnixPath(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return {};
+  std::wstring wide(path.begin(), path.end());
+  char* unix = toUnix(wide.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+}  // namespace
+
+bool MakeUnixSymlink(const std::string& target, const std::string& folder, const std::string& name) {
+  const std::string from = UnixPath(target), in = UnixPath(folder);
+  if (from.empty() || in.empty()) return false;
+  std::string command = "Z:\\bin\\ln -s \"" + from + "\" \"" + in + "/" + name + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created))
+    return false;
+  // A Unix program's end and exit code do not reach us: the link is looked
+  // for instead (listed even when it dangles).
+  WaitForSingleObject(created.hProcess, 5000);
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  for (int tries = 0; tries < 100; ++tries, Sleep(50)) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + name).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      return true;
+    }
+  }
+  return false;
+}
+
 Bytes Noise(std::size_t size, std::uint32_t seed) {
   Bytes bytes(size);
   std::uint32_t state = seed * 2654435761u + 1;

@@ -91,6 +91,11 @@ testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
 DWORD AttributesOf(const std::string& path);
 // True under Wine, which cannot set a file's creation time.
 bool RunningUnderWine();
+// A Unix symbolic link `folder`\`name` to `target` (Windows paths), made by
+// ln started through Wine: Wine's CreateSymbolicLink makes none, and shows
+// such a link as the file it points to. `target` must exist (Wine does not
+// list a dangling link). False when that is not possible.
+bool MakeUnixSymlink(const std::string& target, const std::string& folder, const std::string& name);
 // Reproducible bytes of no particular structure.
 Bytes Noise(std::size_t size, std::uint32_t seed);
 // Text with the repetitions of a real text file.

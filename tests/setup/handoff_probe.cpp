@@ -2,7 +2,8 @@
 // with the arguments a user would give setup.exe, it sets InstallKind from
 // TARN_PROBE_KIND and runs RunInstalledSetup on TARN_PROBE_DESTINATION, just
 // as the driver does after the progress dialog. Exit code 0, or 3 when a
-// message box appeared (the hand-off never shows one).
+// message box appeared (the hand-off shows one when the program cannot be
+// started).
 #include <windows.h>
 
 #include <string>

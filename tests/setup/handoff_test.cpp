@@ -1,6 +1,6 @@
 // Proves that the hand-off starts the installed diradore.exe with the command
-// line, working directory and wait that it relies on, and stays silent when
-// the program cannot be started.
+// line, working directory and wait that it relies on, and shows one error box
+// naming the program when it cannot be started.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 #include "registration_support.h"
 #include "setup.h"
 #include "util.h"
+#include "win/process.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(RunAndWait, StartsTheCommandLineInTheFolderAndWaitsForItsEnd) {
   Destination destination(true);
   tarntest::BoxScript boxes;
   const std::string command = "\"" + destination.program() + "\" SETUP \"D:\\\" \"/D=C:\\a b\"";
-  RunAndWait(command, destination.path() + "\\");
+  EXPECT_TRUE(RunAndWait(command, destination.path() + "\\"));
   // The stand-in writes its record only after a pause: finding it here means
   // RunAndWait waited for the program's end.
   std::vector<Record> records = ReadRecords(destination.log());
@@ -104,13 +105,28 @@ TEST(RunAndWait, StartsTheCommandLineInTheFolderAndWaitsForItsEnd) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST(RunAndWait, ReturnsSilentlyWhenTheProgramCannotStart) {
+TEST(RunAndWait, ReturnsFalseWithTheSystemsErrorWhenTheProgramCannotStart) {
   Destination destination(false);
   tarntest::BoxScript boxes;
-  RunAndWait("\"" + destination.program() + "\" SETUP \"D:\\\"", destination.path());
-  RunAndWait("\"" + destination.program() + "\" SETUP", destination.path() + "\\no such folder");
-  EXPECT_TRUE(boxes.shown().empty());
+  SetLastError(0);
+  EXPECT_FALSE(RunAndWait("\"" + destination.program() + "\" SETUP \"D:\\\"", destination.path()));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  SetLastError(0);
+  EXPECT_FALSE(RunAndWait("\"" + destination.program() + "\" SETUP", destination.path() + "\\no such folder"));
+  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_TRUE(boxes.shown().empty());  // the caller reports it
   EXPECT_FALSE(regtest::FileExists(destination.log()));
+}
+
+TEST(RunInstalledSetup, ReportsAProgramThatCannotStartOnceWithTheSystemsText) {
+  Destination destination(false);
+  tarntest::BoxScript boxes;
+  for (const std::string& typed : {destination.path(), destination.path() + "\\"}) {
+    RunInstalledSetup(typed);
+  }
+  const tarntest::Box expected = tarntest::Error(
+      nullptr, win::SystemErrorText(ERROR_FILE_NOT_FOUND) + "\r\r\"" + destination.program() + "\"");
+  EXPECT_EQ(boxes.shown(), (std::vector<tarntest::Box>{expected, expected}));
 }
 
 // Whole hand-offs: the probe plays setup.exe, started from a setup folder
@@ -172,7 +188,8 @@ TEST_F(HandOff, PassesTheSetupFolderAndArgumentsToTheInstalledProgram) {
                                                   : "setup.exe";
     const std::string typed = destination.path() + (c.destinationWithBackslash ? "\\" : "");
 
-    EXPECT_EQ(RunProbe(setupDir, probeName, c.setupArguments, typed, c.kind), 0u) << "the probe showed a box";
+    // One box exactly when the program cannot be started.
+    EXPECT_EQ(RunProbe(setupDir, probeName, c.setupArguments, typed, c.kind), c.programPresent ? 0u : 3u);
 
     std::vector<Record> records = ReadRecords(destination.log());
     if (!c.programPresent) {

@@ -1,6 +1,6 @@
 // Proves the progress dialog: the PROGRESS template byte for byte, a run that
 // shows the dialog, extracts and ends, the in-use test of "diradore.exe" with
-// its Retry/Cancel box, and CanOpenExclusively.
+// its Retry/Cancel box, and CanOpenExclusively (links left as they are).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -317,6 +317,33 @@ TEST(CanOpenExclusively, TellsAFileInUseAndLeavesItReadOnly) {
   }
   EXPECT_FALSE(CanOpenExclusively(temp / "missing.exe"));
   EXPECT_FALSE(FileExists(temp / "missing.exe"));
+}
+
+// A hard link planted as "diradore.exe" shares its attributes with a file
+// elsewhere: the test still tells whether it is in use, and changes none.
+TEST(CanOpenExclusively, LeavesTheAttributesOfALinkAlone) {
+  TempFolder temp;
+  const std::string path = temp / "diradore.exe", outside = temp / "outside.exe";
+  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY}}) {
+    SCOPED_TRACE(attributes);
+    SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+    WriteFileText(outside, "system file");
+    SetFileAttributesA(outside.c_str(), attributes);
+    ASSERT_TRUE(CreateHardLinkA(path.c_str(), outside.c_str(), nullptr));
+    const DWORD before = AttributesOf(outside);
+    EXPECT_TRUE(CanOpenExclusively(path));
+    {
+      win::UniqueFile other(CreateFileA(outside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                        nullptr));
+      ASSERT_TRUE(other);
+      EXPECT_FALSE(CanOpenExclusively(path));
+    }
+    EXPECT_EQ(AttributesOf(outside), before);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("system file")));
+  }
+  SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The destination as the user may type it, with a trailing backslash: the

@@ -17,6 +17,7 @@
 #include "unpax32.h"
 #include "win/handles.h"
 #include "win/process.h"
+#include "win/replace.h"
 
 namespace {
 
@@ -458,6 +459,7 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
     std::vector<std::string> earlier;     // files already in the destination
     std::vector<std::string> files;       // the destination afterwards
     bool implodedList = false;
+    std::vector<std::pair<std::string, std::string>> contents = {};  // files and what they hold afterwards
   };
   const std::vector<Case> cases = {
       {"long names restored",
@@ -466,9 +468,11 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
       {"compressed list",
        "A.TXT\r\nAlpha Long Name.txt\r\n",
        {"A.TXT"}, {}, {"Alpha Long Name.txt"}, true},
-      {"pairs that fail are passed over",
-       "MISSING.TXT\r\nGhost.txt\r\nB.TXT\r\nTaken.txt\r\nA.TXT\r\nAlpha.txt\r\n",
-       {"A.TXT", "B.TXT"}, {"Taken.txt"}, {"Alpha.txt", "B.TXT", "Taken.txt"}},
+      {"pairs that fail are passed over, the long name kept",
+       "MISSING.TXT\r\nGhost.txt\r\nMISSING.TXT\r\nTaken.txt\r\nA.TXT\r\nAlpha.txt\r\n",
+       {"A.TXT"}, {"Taken.txt"}, {"Alpha.txt", "Taken.txt"}, false, {{"Taken.txt", "earlier"}}},
+      {"an older file under the long name gives way (an update)",
+       "B.TXT\r\nTaken.txt\r\n", {"B.TXT"}, {"Taken.txt"}, {"Taken.txt"}, false, {{"Taken.txt", "B.TXT"}}},
       {"a 15-character short-name line counts its first 12",
        "LONGSHORT.ABxyz\r\nLong And Short.txt\r\nA.TXT\r\nAlpha.txt\r\n",
        {"LONGSHORT.AB", "A.TXT"}, {}, {"Alpha.txt", "Long And Short.txt"}},
@@ -493,7 +497,11 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
     SCOPED_TRACE(c.label);
     NewDestination("case" + std::to_string(++n));
     ASSERT_TRUE(CreateDirectoryA(In("sub").c_str(), nullptr));
-    for (const std::string& name : c.earlier) WriteFileText(In(name), "earlier");
+    // An earlier installation's files, read-only and hidden.
+    for (const std::string& name : c.earlier) {
+      WriteFileText(In(name), "earlier");
+      SetFileAttributesA(In(name).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    }
     tarn::PaxWriter writer;
     for (const std::string& name : c.members) writer.AddStored(name, AsBytes(name), SampleStamp);
     if (c.implodedList)
@@ -508,7 +516,7 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
     EXPECT_EQ(Listing(destination), expected);
     EXPECT_TRUE(Listing(In("sub")).empty());
     EXPECT_TRUE(boxes.Shown().empty());
-    for (const std::string& name : c.earlier) EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes("earlier")));
+    for (const auto& [name, content] : c.contents) EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes(content)));
   }
   EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\Alpha Long Name.txt"), AsBytes("A.TXT")));
   EXPECT_EQ(AttributesOf(temp / "case1\\Beta Library.DLL"), DWORD{FILE_ATTRIBUTE_READONLY});
@@ -517,11 +525,15 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
 }
 
 TEST_F(Extraction, RenameListThatCannotBeDeletedRaisesAnInputOutputError) {
-  // Another program reads the list and lets it be written, but not deleted.
-  WriteFileText(In("LONGNAME.$$$"), "");
-  win::UniqueFile reader(CreateFileA(In("LONGNAME.$$$").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(reader);
+  // Another program opens the list as soon as it is written, and lets it be
+  // written but not deleted. (Held from before, it would keep its name from
+  // the member, which is created new.)
+  win::UniqueFile reader;
+  recorder.onPosition = [&](int position) {
+    if (position == 100 && !reader)
+      reader.reset(CreateFileA(In("LONGNAME.$$$").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  };
   tarn::PaxWriter writer;
   writer.AddStored("A.TXT", AsBytes("a"), SampleStamp);
   writer.AddStored("LONGNAME.$$$", AsBytes("A.TXT\r\nAlpha.txt\r\n"), SampleStamp);
@@ -534,6 +546,7 @@ TEST_F(Extraction, RenameListThatCannotBeDeletedRaisesAnInputOutputError) {
     EXPECT_EQ(error.subject, In("LONGNAME.$$$"));
     EXPECT_NE(error.code, 0u);
   }
+  EXPECT_TRUE(reader);
   EXPECT_TRUE(FileExists(In("Alpha.txt")));
 }
 
@@ -620,10 +633,11 @@ TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(held);
   ASSERT_TRUE(CreateDirectoryA(In("DIR.TXT").c_str(), nullptr));
 
-  // The system's own texts for the same two failures.
-  auto failureText = [](const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  // The system's own texts for the same two failures: a new file cannot be
+  // moved over either name.
+  auto failureText = [&](const std::string& path) {
+    WriteFileText(temp / "probe", "");
+    EXPECT_FALSE(MoveFileExA((temp / "probe").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
     return SystemText(GetLastError());
   };
   const std::string heldText = failureText(In("HELD.EXE"));
@@ -649,7 +663,54 @@ TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(SameBytes(ReadFileBytes(In("NEXT.TXT")), AsBytes("next")));
   held.reset();
   EXPECT_TRUE(SameBytes(ReadFileBytes(In("HELD.EXE")), AsBytes("held")));
-  EXPECT_EQ(AttributesOf(In("HELD.EXE")), DWORD{FILE_ATTRIBUTE_READONLY});
+  // A file that kept its name is not ours: its attributes stay as they were.
+  EXPECT_EQ(AttributesOf(In("HELD.EXE")), 0u);
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"DIR.TXT", "HELD.EXE", "NEXT.TXT"}));
+}
+
+// Links planted in the destination under member names and under a long
+// name, each pointing at a file outside it: the members are written, the
+// links lose their names, and the files outside keep content and attributes.
+TEST_F(Extraction, LinksInTheDestinationAreNeverWrittenThrough) {
+  struct Planted {
+    const char* name;  // in the destination
+    bool hard;
+  };
+  const Planted planted[] = {{"HARD.DLL", true}, {"SYMBOLIC.EXE", false}, {"LONG.TXT", true},
+                             {"Hard Long.txt", true}, {"Symbolic Long.txt", false}};
+  for (const Planted& p : planted) {
+    const std::string outside = temp / (std::string("outside ") + p.name);
+    WriteFileText(outside, "outside");
+    if (p.hard) {
+      ASSERT_TRUE(CreateHardLinkA(In(p.name).c_str(), outside.c_str(), nullptr));
+    } else if (!MakeUnixSymlink(outside, destination, p.name)) {
+      GTEST_SKIP() << "no Unix symbolic links here";
+    }
+  }
+  tarn::PaxWriter writer;
+  for (const char* name : {"HARD.DLL", "SYMBOLIC.EXE", "LONG.TXT", "LONG2.TXT", "LONG3.TXT"})
+    writer.AddStored(name, AsBytes(name), SampleStamp);
+  writer.AddStored("LONGNAME.$$$", AsBytes("LONG2.TXT\r\nHard Long.txt\r\nLONG3.TXT\r\nSymbolic Long.txt\r\n"),
+                   SampleStamp);
+  Extract(writer.Finish());
+
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"HARD.DLL", "Hard Long.txt", "LONG.TXT", "SYMBOLIC.EXE",
+                                                            "Symbolic Long.txt"}));
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"HARD.DLL", "HARD.DLL"}, {"SYMBOLIC.EXE", "SYMBOLIC.EXE"}, {"LONG.TXT", "LONG.TXT"},
+           {"Hard Long.txt", "LONG2.TXT"}, {"Symbolic Long.txt", "LONG3.TXT"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes(content)));
+    EXPECT_FALSE(win::IsLinked(In(name)));
+  }
+  EXPECT_EQ(AttributesOf(In("HARD.DLL")), DWORD{FILE_ATTRIBUTE_READONLY});
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string outside = temp / (std::string("outside ") + p.name);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+    EXPECT_EQ(AttributesOf(outside), 0u);
+  }
 }
 
 TEST_F(Extraction, MissingArchiveIsFatal) {

@@ -1,5 +1,5 @@
 // The common helpers on Windows: the three message boxes and the fatal-error
-// exit, the system's error texts, the setup's own folder, the path rules,
+// exit, the record of reported failures, the system's error texts, the setup's own folder, the path rules,
 // the dialog icons, the install kind, the command line and module start-up.
 #include <gtest/gtest.h>
 
@@ -108,6 +108,29 @@ TEST(ShowLastError, ShowsTheTextOrNothing) {
   EXPECT_EQ(boxes.calls[0].text, expected);
   EXPECT_EQ(boxes.calls[0].owner, GetDesktopWindow());
   EXPECT_EQ(boxes.calls[0].caption, "Tarn-Etc Setup Error");
+}
+
+// What decides between exit codes 0 and 2 of a completed run: an error box
+// once the record has started, or a failure whose text is empty; questions
+// are no failures.
+TEST(FailureRecord, CountsTheFailuresReportedAfterItStarts) {
+  script::ScriptedBoxes boxes({IDYES, IDNO, IDOK, IDOK});
+  StartFailureRecord();
+  EXPECT_FALSE(FailureReported());
+  AskYesNo(nullptr, "go on?");
+  AskWarningYesNo(nullptr, "sure?");
+  EXPECT_FALSE(FailureReported());
+  ShowError(nullptr, "bad");
+  EXPECT_TRUE(FailureReported());
+  ShowError(nullptr, "worse");
+  EXPECT_TRUE(FailureReported());
+
+  StartFailureRecord();
+  EXPECT_FALSE(FailureReported());
+  SetLastError(0x2000ABCD);  // no text: nothing shown, but a failure all the same
+  ShowLastError(nullptr);
+  EXPECT_EQ(boxes.calls.size(), 4u);
+  EXPECT_TRUE(FailureReported());
 }
 
 TEST(SetupDir, IsTheProgramsFolderWithATrailingBackslash) {

@@ -180,7 +180,7 @@ Bytes HostileArchive() {
   return w.Finish();
 }
 
-TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndNeverReplacesOnRename) {
+TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndRestoresLongNamesOverOldFiles) {
   Spill(dir_ / "hostile.pax", HostileArchive());
   fs::create_directories(dir_ / "out");
   Spill(dir_ / "out" / "existing.txt", "was here");
@@ -192,33 +192,60 @@ TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndNeverReplacesOnRename) {
   EXPECT_EQ(x.code, 1) << x.err;
   std::set<std::string> names;
   for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"GOOD.TXT", "DAMAGED.BIN", "KEEP.TXT", "existing.txt",
-                                          "Other long name.txt"}));
-  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");         // replaced
-  EXPECT_EQ(Slurp(dir_ / "out" / "existing.txt"), "was here");  // never replaced
-  EXPECT_EQ(Slurp(dir_ / "out" / "DAMAGED.BIN"), "data");       // kept as written
+  // An older file under a long name (an update) gives way to the member,
+  // and no short-named copy is left beside it.
+  EXPECT_EQ(names, (std::set<std::string>{"GOOD.TXT", "DAMAGED.BIN", "existing.txt", "Other long name.txt"}));
+  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");      // replaced
+  EXPECT_EQ(Slurp(dir_ / "out" / "existing.txt"), "keep");  // the member under its long name
+  EXPECT_EQ(Slurp(dir_ / "out" / "DAMAGED.BIN"), "data");   // kept as written
   EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "b"));
   EXPECT_FALSE(fs::exists(dir_ / "a"));
   for (const char* fault : {"\"..\": not a plain file name", "\"a/b\": not a plain file name",
                             "\"NUL.TXT\": not a plain file name", "entry 8: name length above 12",
-                            "DAMAGED.BIN: CRC mismatch", "long name \"../escaped.txt\" is not a plain file name; not renamed",
-                            "not renamed to \"existing.txt\": that file exists"})
+                            "DAMAGED.BIN: CRC mismatch", "long name \"../escaped.txt\" is not a plain file name; not renamed"})
     EXPECT_NE(x.err.find(fault), std::string::npos) << fault << "\n" << x.err;
+  EXPECT_EQ(x.err.find("existing.txt"), std::string::npos) << x.err;
   for (std::size_t at = 0; (at = x.err.find('\n', at)) != std::string::npos; ++at)
     if (at + 1 < x.err.size()) {
       EXPECT_EQ(x.err.compare(at + 1, 9, "paxtool: "), 0) << x.err;
     }
 }
 
-TEST_F(PaxTool, ExtractDoesNotFollowALinkOutOfTheFolder) {
+// Links planted in the target folder, under member names and under a long
+// name, pointing at files outside it: each loses its name to the member,
+// and the files outside keep their content and their permissions.
+TEST_F(PaxTool, ExtractDoesNotWriteThroughALinkOutOfTheFolder) {
   Spill(dir_ / "hostile.pax", HostileArchive());
   fs::create_directories(dir_ / "out");
-  Spill(dir_ / "victim.txt", "untouched");
-  fs::create_symlink(dir_ / "victim.txt", dir_ / "out" / "GOOD.TXT");
+  struct Planted {
+    const char* link;     // in out/
+    const char* outside;  // in the test's folder
+    bool hard;
+    const char* content;  // of the link's name afterwards
+  };
+  const Planted planted[] = {{"GOOD.TXT", "victim-symbolic.txt", false, "good"},
+                             {"OTHER.TXT", "victim-hard.txt", true, nullptr},  // renamed away afterwards
+                             {"existing.txt", "victim-long.txt", false, "keep"},
+                             {"Other long name.txt", "victim-long-hard.txt", true, "other"}};
+  for (const Planted& p : planted) {
+    Spill(dir_ / p.outside, "untouched");
+    fs::permissions(dir_ / p.outside, fs::perms::owner_read | fs::perms::owner_write);
+    if (p.hard) fs::create_hard_link(dir_ / p.outside, dir_ / "out" / p.link);
+    else fs::create_symlink(dir_ / p.outside, dir_ / "out" / p.link);
+  }
   Tool("extract hostile.pax -C out");
-  EXPECT_EQ(Slurp(dir_ / "victim.txt"), "untouched");
-  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.link);
+    EXPECT_EQ(Slurp(dir_ / p.outside), "untouched");
+    EXPECT_EQ(fs::status(dir_ / p.outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::hard_link_count(dir_ / p.outside), 1u);
+    if (p.content) {
+      EXPECT_FALSE(fs::is_symlink(dir_ / "out" / p.link));
+      EXPECT_EQ(Slurp(dir_ / "out" / p.link), p.content);
+    }
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / "OTHER.TXT")));
 }
 
 TEST_F(PaxTool, TestAndListReportDamage) {

@@ -1,6 +1,6 @@
 // paxtool extract: members into one folder under the installer's rules:
-// the same names, the same refusals of names that are not plain files, the
-// rename list applied at the end without ever replacing a file.
+// the same names, the same refusals of names that are not plain files, no
+// write through a link, the rename list applied at the end over older files.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -33,16 +33,22 @@ class FileSink : public tarn::MemberSink {
   Progress& progress_;
 };
 
-// Opens the member's file for writing, replacing what is there. A symbolic
-// link in its place is removed, never followed, so nothing outside the
-// folder is written; a read-only file of an earlier run is made writable.
+// Opens the member's file new for writing. Whatever held its name loses it
+// first: a read-only file of an earlier run is replaced, and a symbolic or
+// hard link is never written through, so nothing outside the folder changes.
 bool OpenOutput(const fs::path& path, OutputFile& out) {
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (fs::is_symlink(status)) fs::remove(path, ec);
-  else if (fs::exists(status))
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-  return out.Open(path);
+  if (!FreeName(path)) return false;
+  return out.OpenNew(path);
+}
+
+// Restores a long name. An older file under it (an update) gives way to the
+// member, never followed if it is a link; where both names are one file
+// already, it stays as it is.
+RenameOutcome RestoreLongName(const fs::path& from, const fs::path& to) {
+  RenameOutcome outcome = RenameNoReplace(from, to);
+  if (outcome == RenameOutcome::TargetExists && !IsSameEntry(from, to) && FreeName(to))
+    outcome = RenameNoReplace(from, to);
+  return outcome;
 }
 
 // What became of one member on its worker thread; reported in directory
@@ -76,7 +82,7 @@ struct ExtractFaults {
 };
 
 // Applies the rename list written into the folder, read as a stream: each
-// pair is judged as test judges it, then renamed without replacing a file.
+// pair is judged as test judges it, then its long name restored.
 void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tarn::ArchiveDirectory& dir,
                      const std::map<std::string, fs::path>& extracted, const NameCodePage& codePage,
                      ExtractFaults& fault) {
@@ -100,7 +106,7 @@ void ApplyRenameList(const fs::path& folder, const fs::path& listFile, const tar
     auto it = extracted.find(UpperAscii(p.shortName, codePage.LeadBytes()));
     const fs::path from = folder / (it != extracted.end() ? it->second : *codePage.ToLocal(p.shortName));
     const std::string to = "not renamed to " + QuotedName(codePage, p.longName);
-    switch (RenameNoReplace(from, folder / *codePage.ToLocal(p.longName))) {
+    switch (RestoreLongName(from, folder / *codePage.ToLocal(p.longName))) {
       case RenameOutcome::Done: break;
       case RenameOutcome::TargetExists: fault(from, "rename: target exists", to + ": that file exists", ExitFaults); break;
       case RenameOutcome::SourceMissing: fault(from, "rename: no such member", to + ": no such member", ExitFaults); break;

@@ -94,6 +94,17 @@ bool OutputFile::Open(const fs::path& path) {
 #endif
 }
 
+bool OutputFile::OpenNew(const fs::path& path) {
+#ifdef _WIN32
+  return Open(path);
+#else
+  failed_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+#endif
+}
+
 bool OutputFile::IsOpen() const {
 #ifdef _WIN32
   return out_.is_open();
@@ -212,6 +223,34 @@ bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds) {
   auto sys = std::chrono::sys_seconds{std::chrono::seconds{seconds}};
   fs::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
   return !ec;
+}
+
+bool FreeName(const fs::path& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return true;
+  if (fs::is_directory(status)) return false;
+  if (fs::remove(path, ec)) return true;
+  // A read-only file of an earlier run; a link keeps the attributes it has.
+  if (fs::is_symlink(status)) return false;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  return fs::remove(path, ec);
+#else
+  // unlink removes the entry itself, a link included, and refuses a folder.
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+#endif
+}
+
+bool IsSameEntry(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+#else
+  struct stat first, second;
+  if (::lstat(a.c_str(), &first) != 0 || ::lstat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
 }
 
 RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to) {

@@ -57,6 +57,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   // Creates the file, or truncates the one there.
   bool Open(const fs::path& path);
+  // Creates a new file; fails where the name is taken (a link planted there
+  // after its name was freed included), so nothing is written through one.
+  bool OpenNew(const fs::path& path);
   bool IsOpen() const;
   bool Write(const std::uint8_t* bytes, std::size_t count);
   // Overwrites bytes written earlier (a header completed at the end).
@@ -83,6 +86,15 @@ std::vector<std::uint8_t> ReadAllFrom(std::FILE* file, const std::string& name);
 // Modification time as UTC seconds since 1970.
 std::int64_t ModifiedSeconds(const fs::path& path);
 bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds);
+
+// Takes the name `path` away from whatever holds it (a file, a symbolic or
+// hard link; never a folder), without following a link, so that a member is
+// created new and nothing is written through a link to a file elsewhere.
+// True when the name is free.
+bool FreeName(const fs::path& path);
+// True when both name the same file, a link counting as itself (device and
+// inode; volume and file index on Windows). False when either is missing.
+bool IsSameEntry(const fs::path& a, const fs::path& b);
 
 enum class RenameOutcome { Done, TargetExists, SourceMissing, Failed };
 // Renames `from` to `to` unless `to` already exists (a change of case alone
