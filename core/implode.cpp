@@ -279,7 +279,9 @@ class MatchFinder {
   unsigned Descend(std::size_t pos, Match* matches) {
     const std::uint8_t* cur = data_ + pos;
     const std::uint32_t stored = Stored(pos);
+    // Members in locals: the tree's stores could otherwise alias them.
     const std::uint32_t mask = cycle_ - 1;
+    const std::uint32_t window = window_;
     std::uint32_t* const tree = tree_.data();
     const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
     const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
@@ -295,7 +297,7 @@ class MatchFinder {
     unsigned found = 0;
     for (unsigned steps = MaxSteps; steps > 0; --steps) {
       const std::uint32_t distance = stored - node;
-      if (distance > window_) break;
+      if (distance > window) break;
       const std::uint8_t* candidate = cur - distance;
       std::uint32_t* children = &tree[2 * (node & mask)];
       unsigned length = std::min(lessLength, greaterLength);
