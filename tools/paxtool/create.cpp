@@ -83,7 +83,7 @@ tarn::DosDateTime StampOf(std::int64_t seconds) {
 void AddMember(tarn::PaxWriter& writer, const std::string& name, const std::vector<std::uint8_t>& content,
                tarn::DosDateTime stamp, const CreateOptions& options) {
   if (!options.store && !content.empty()) {
-    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits);
+    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits, nullptr, options.level);
     if (!stream.empty() && stream.size() < content.size()) {
       writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, stamp);
       return;

@@ -110,6 +110,7 @@ int Dist(const DistOptions& options) {
   create.output = options.output / names.ArchiveName;
   create.store = options.store;
   create.dictionaryBits = options.dictionaryBits;
+  create.level = options.level;
   create.sourceDateEpoch = options.sourceDateEpoch;
   Create(create);
 
