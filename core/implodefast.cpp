@@ -12,6 +12,7 @@ namespace tarn::dcl {
 namespace {
 
 constexpr unsigned MaxChain = 16;     // strings looked at per position
+constexpr unsigned LazyChain = 8;      // the same, one byte ahead of a copy
 constexpr unsigned GoodLength = 32;   // a copy this long ends the search
 constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
 constexpr unsigned PassLength = 64;  // inside a copy this long only the last PassKept positions are searchable
@@ -41,18 +42,20 @@ class ChainFinder {
     head_.assign(std::size_t{1} << hashBits_, 0);
   }
 
-  // The longest copy at `pos` of 3 bytes or more (the nearest of equally
-  // long ones) among the strings before it; enters the positions before it.
-  Copy Longest(std::size_t pos) {
+  // The longest copy at `pos` longer than `shorter` and of 3 bytes or more
+  // (the nearest of equally long ones) among the `chain` most recent strings
+  // of its hash; enters the positions before it.
+  Copy Longest(std::size_t pos, unsigned shorter, unsigned chain) {
     EnterUpTo(pos);
     const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
     if (limit < 3) return {};
     const std::uint8_t* cur = data_ + pos;
     const std::uint32_t mask = static_cast<std::uint32_t>(prev_.size() - 1);
-    Copy best{2, 0};
+    if (shorter >= limit) return {};
+    Copy best{std::max(shorter, 2u), 0};
     std::uint32_t node = head_[Hash(cur)];
     std::uint32_t last = 0;
-    for (unsigned n = MaxChain; n > 0; --n) {
+    for (unsigned n = chain; n > 0; --n) {
       const std::uint32_t distance = static_cast<std::uint32_t>(pos) - node;
       // Chains run back in time; anything else is a reused slot.
       if (distance <= last || distance > window_) break;
@@ -162,7 +165,7 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   };
   // The copy to take at `pos`, if any: the longest, else a close pair.
   auto choose = [&](std::size_t pos) {
-    const Copy longest = finder.Longest(pos);
+    const Copy longest = finder.Longest(pos, 0, MaxChain);
     if (longest.length != 0 && saving(pos, longest) > 0) return longest;
     const Copy pair{2, finder.PairDistance(pos)};
     if (pair.distance != 0 && saving(pos, pair) > 0) return pair;
@@ -185,7 +188,10 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
     const Copy found = choose(at);
     if (found.length == 0) {
       ++misses;
-      nextSearch = at + 1 + std::min(misses / MissRun, MaxStride);
+      const unsigned stride = 1 + std::min(misses / MissRun, MaxStride);
+      nextSearch = at + stride;
+      // The positions passed over stay out of the tables too.
+      if (stride > 1) finder.PassOver(nextSearch, 0);
     }
     return found;
   };
@@ -193,8 +199,9 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   Copy copy = search(pos);
   while (pos < size) {
     if (copy.length != 0 && copy.length < LazyLength && pos + 1 < size) {
-      const Copy next = choose(pos + 1);
-      if (next.length > copy.length) {
+      // Only a longer copy counts there, so fewer strings are looked at.
+      const Copy next = finder.Longest(pos + 1, copy.length, LazyChain);
+      if (next.length != 0 && saving(pos + 1, next) > 0) {
         literal(data[pos]);
         ++pos;
         copy = next;

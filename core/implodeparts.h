@@ -3,11 +3,13 @@
 // the comparison of two strings. Internal to the core.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -106,18 +108,24 @@ inline constexpr unsigned DistanceCost(unsigned length, unsigned distance, unsig
   return DistanceCodeLength[(distance - 1) >> low] + low;
 }
 
-// Plain fields least significant bit first into a growing byte vector.
+// Plain fields least significant bit first into a byte vector after
+// `header`. The vector grows in large steps and is written through a pointer;
+// Flush gives it its true size.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  BitWriter(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> header) : out_(out) {
+    out_.insert(out_.end(), header);
+    length_ = out_.size();
+  }
 
   void Put(std::uint32_t value, unsigned count) {
     buffer_ |= static_cast<std::uint64_t>(value) << used_;
     used_ += count;
     if (used_ >= 32) {
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(buffer_), static_cast<std::uint8_t>(buffer_ >> 8),
-                                     static_cast<std::uint8_t>(buffer_ >> 16), static_cast<std::uint8_t>(buffer_ >> 24)};
-      out_.insert(out_.end(), bytes, bytes + 4);
+      if (out_.size() < length_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), length_ + 4096));
+      std::uint8_t* bytes = out_.data() + length_;
+      for (unsigned i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
+      length_ += 4;
       buffer_ >>= 32;
       used_ -= 32;
     }
@@ -125,15 +133,18 @@ class BitWriter {
 
   // The last byte is padded with zero bits.
   void Flush() {
+    out_.resize(length_);
     while (used_ > 0) {
       out_.push_back(static_cast<std::uint8_t>(buffer_));
       buffer_ >>= 8;
       used_ = used_ > 8 ? used_ - 8 : 0;
     }
+    length_ = out_.size();
   }
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::size_t length_ = 0;  // bytes written
   std::uint64_t buffer_ = 0;
   unsigned used_ = 0;
 };
@@ -141,10 +152,9 @@ class BitWriter {
 class TokenWriter {
  public:
   TokenWriter(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits)
-      : bits_(out), mode_(mode), dictionaryBits_(dictionaryBits) {
-    out.push_back(static_cast<std::uint8_t>(mode));
-    out.push_back(static_cast<std::uint8_t>(dictionaryBits));
-  }
+      : bits_(out, {static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(dictionaryBits)}),
+        mode_(mode),
+        dictionaryBits_(dictionaryBits) {}
 
   void Literal(std::uint8_t byte) {
     if (mode_ == LiteralMode::Binary) {
