@@ -22,10 +22,11 @@ std::string FormatSize(std::int64_t bytes) {
 
 bool VersionTextLess(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
-std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName) {
+std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName,
+                                LeadBytePredicate isLeadByte) {
   std::string result(value);
-  if (result.size() <= 3) {
-    if (result.empty() || result.back() != '\\') result += '\\';
+  if (CharacterCount(result, isLeadByte) <= 3) {
+    if (!EndsWithBackslash(result, isLeadByte)) result += '\\';
     result += defaultFolderName;
   }
   return result;

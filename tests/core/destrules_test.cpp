@@ -73,4 +73,23 @@ TEST(ApplyShortValueRule, CompletesBareDrivesOnly) {
   for (const Case& c : cases) EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17"), c.proposed) << c.stored;
 }
 
+// Characters and the final backslash as the code page sees them: 0x95 0x5C
+// is one character in 932 and ends in a backslash byte in 1252.
+TEST(ApplyShortValueRule, CountsCharactersOfTheCodePage) {
+  struct Case {
+    std::string stored, cp932, cp1252;
+  };
+  const Case cases[] = {
+      {"X\x95\x5C", "X\x95\x5C\\tarnetc.w17", "X\x95\x5Ctarnetc.w17"},
+      {"\x95\x5C\x8E\xA6", "\x95\x5C\x8E\xA6\\tarnetc.w17", "\x95\x5C\x8E\xA6"},
+      {"D:\\", "D:\\tarnetc.w17", "D:\\tarnetc.w17"},
+      {"D:\\A", "D:\\A", "D:\\A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.stored));
+    EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(932)), c.cp932);
+    EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(1252)), c.cp1252);
+  }
+}
+
 }  // namespace

@@ -65,6 +65,12 @@ TEST(SplitArguments, FollowsThePlatformsWordRules) {
       {"setup.exe \"a\\\"b\"", {"a\\b"}},  // no escaped quotes: \" closes, the last " opens
       {"setup.exe \xE9t\xE9 \xFF", {"\xE9t\xE9", "\xFF"}},          // bytes above 127 are characters
       {"\"\" setup.exe a", {"a"}},
+      // A lone quote at the end opens nothing, as an empty pair gives nothing.
+      {"setup.exe /U \"", {"/U"}},
+      {"setup.exe /U \" \t", {"/U"}},
+      {"setup.exe \"", {}},
+      {"setup.exe \"\" \"", {}},
+      {"setup.exe /U\"", {"/U"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.commandLine));

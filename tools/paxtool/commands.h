@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "implode.h"
 
 namespace paxtool {
@@ -19,12 +20,15 @@ struct CreateOptions {
   unsigned dictionaryBits = 6;     // 4, 5 or 6
   tarn::ImplodeLevel level = tarn::ImplodeLevel::Best;
   std::optional<std::int64_t> sourceDateEpoch;  // every member's time when set
+  unsigned codePage = DefaultCodePage();        // of the names in the archive
 };
 int Create(const CreateOptions& options);
 
-int List(const std::filesystem::path& archive);
-int Test(const std::filesystem::path& archive);
-int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// `codePage`: the Windows code page of the archive's names (codepage.h).
+int List(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage());
+int Test(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage());
+int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
+            unsigned codePage = DefaultCodePage());
 
 // A distribution folder: the release setup.exe, VERSION.DAT and the
 // archive named by the year, optionally with setup.exe signed.
@@ -38,9 +42,10 @@ struct DistOptions {
   tarn::ImplodeLevel level = tarn::ImplodeLevel::Best;
   std::optional<std::int64_t> sourceDateEpoch;
   std::filesystem::path certificate, key;  // both or neither
+  unsigned codePage = DefaultCodePage();
 };
 int Dist(const DistOptions& options);
-int Verify(const std::filesystem::path& folder);
+int Verify(const std::filesystem::path& folder, unsigned codePage = DefaultCodePage());
 
 // Raw imploded streams; "-" stands for stdin or stdout.
 struct ImplodeFilterOptions {
