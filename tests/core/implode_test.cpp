@@ -439,20 +439,11 @@ TEST(Implode, OutsideDecodersReadOurStreams) {
                                  dir, name);
     }
   }
-#endif
-}
-
-TEST(Implode, OutsideDecodersReadOurFastStreams) {
-#ifdef _WIN32
-  GTEST_SKIP() << "node-pkware and dynamite run natively only; the native build checks this interop";
-#else
-  ASSERT_TRUE(fs::exists(NodePkware("explode"))) << "node-pkware is missing: './run test' installs it";
-  const fs::path dir = fs::path(TARN_BINARY_DIR) / "implode-interop";
-  fs::create_directories(dir);
-  const std::vector<std::string> chosen = {"empty",        "one byte",     "two pairs",     "zeros 1037",
-                                           "random 5000",  "binary 20000", "every distance", "mixed 100 KiB"};
+  // The fast level, on the inputs that exercise its searching and sparse stepping most.
+  const std::vector<std::string> fast = {"empty",       "one byte",     "two pairs",      "zeros 1037",
+                                         "random 5000", "binary 20000", "every distance", "mixed 100 KiB"};
   for (const Input& input : Inputs()) {
-    if (std::ranges::count(chosen, input.name) == 0) continue;
+    if (std::ranges::count(fast, input.name) == 0) continue;
     for (const Setting& s : Settings) {
       if (s.dictionaryBits == 5) continue;
       const std::string name = "fast " + input.name + " " + Name(s);
