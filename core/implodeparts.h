@@ -95,7 +95,7 @@ constexpr std::array<StreamCode, EndLength + 1> BuildLengthFields() {
   for (unsigned length = MinLength; length <= EndLength; ++length) {
     const unsigned symbol = LengthSymbol(length);
     const StreamCode code = LengthCodes[symbol];
-    const unsigned value = 1u | code.bits << 1 | (length - LengthBase[symbol]) << (code.length + 1);
+    const unsigned value = 1u | unsigned{code.bits} << 1 | (length - LengthBase[symbol]) << (code.length + 1u);
     fields[length] = StreamCode{static_cast<std::uint16_t>(value), static_cast<std::uint8_t>(LengthCost[length])};
   }
   return fields;
