@@ -1,7 +1,8 @@
 // Encoding ratio and speed of our implode on the shared corpus and on
 // synthetic extremes, beside the reference encoder's corpus total, our target
 // and node-pkware's implode command (run as a process). Prints a table of
-// sizes per file and in total after Google Benchmark's speed runs.
+// sizes per file and in total after Google Benchmark's speed runs, then the
+// fast level against the best one on each half of the corpus.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,12 +78,13 @@ double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 
 // ---- Speed, through Google Benchmark ----
 
-void BenchImplode(benchmark::State& state, const std::vector<Input>* inputs, int mode) {
+// `mode` < 0: ImplodeSmallest.
+void BenchImplode(benchmark::State& state, const std::vector<Input>* inputs, int mode, tarn::ImplodeLevel level) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     for (const Input& in : *inputs) {
-      Bytes out = mode < 0 ? tarn::ImplodeSmallest(in.bytes, DictionaryBits)
-                           : tarn::Implode(in.bytes, ImplodeOptions{static_cast<LiteralMode>(mode), DictionaryBits});
+      Bytes out = mode < 0 ? tarn::ImplodeSmallest(in.bytes, DictionaryBits, nullptr, level)
+                           : tarn::Implode(in.bytes, ImplodeOptions{static_cast<LiteralMode>(mode), DictionaryBits, level});
       benchmark::DoNotOptimize(out.data());
       bytes += in.bytes.size();
     }
@@ -182,24 +184,63 @@ void PrintTable(const std::vector<Input>& corpus, const std::vector<Input>& extr
   for (const Input& in : extremes) PrintRow(in.name, Measure(in, false));
 }
 
+// The fast level against the best on each half of the corpus: sizes (per file
+// the least of the smallest stream and storing, as paxtool create does) and
+// processor time, the two levels taking turns file by file, round after round,
+// so that a change in the machine's speed touches both alike.
+void PrintLevels(const std::vector<Input>& corpus) {
+  constexpr int Rounds = 5;
+  std::printf("\nFast level against the best, ImplodeSmallest at dictionary 4,096, %d rounds taking turns\n", Rounds);
+  std::printf("%-8s %9s %9s %9s %10s %8s %8s %10s\n", "corpus", "bytes", "best", "fast", "fast/best", "best MB/s",
+              "fast MB/s", "speed-up");
+  for (const char* folder : {"text", "program"}) {
+    std::size_t input = 0, best = 0, fast = 0;
+    double bestSeconds = 0, fastSeconds = 0;
+    for (int round = 0; round < Rounds; ++round) {
+      for (const Input& in : corpus) {
+        if (in.name.rfind(std::string(folder) + "/", 0) != 0) continue;
+        double start = CpuSeconds();
+        const Bytes b = tarn::ImplodeSmallest(in.bytes, DictionaryBits);
+        bestSeconds += CpuSeconds() - start;
+        start = CpuSeconds();
+        const Bytes f = tarn::ImplodeSmallest(in.bytes, DictionaryBits, nullptr, tarn::ImplodeLevel::Fast);
+        fastSeconds += CpuSeconds() - start;
+        if (round == 0) {
+          input += in.bytes.size();
+          best += std::min(b.size(), in.bytes.size());
+          fast += std::min(f.size(), in.bytes.size());
+        }
+      }
+    }
+    std::printf("%-8s %9zu %9zu %9zu %10.4f %8.1f %8.1f %9.2fx\n", folder, input, best, fast,
+                static_cast<double>(fast) / static_cast<double>(best), MegabytesPerSecond(input * Rounds, bestSeconds),
+                MegabytesPerSecond(input * Rounds, fastSeconds), bestSeconds / fastSeconds);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<Input> corpus = Corpus();
   const std::vector<Input> extremes = Extremes();
-  benchmark::RegisterBenchmark("implode/corpus/binary", BenchImplode, &corpus, 0)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("implode/corpus/ascii", BenchImplode, &corpus, 1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("implode/corpus/smallest", BenchImplode, &corpus, -1)->Unit(benchmark::kMillisecond);
+  constexpr auto Best = tarn::ImplodeLevel::Best;
+  constexpr auto Fast = tarn::ImplodeLevel::Fast;
+  benchmark::RegisterBenchmark("implode/corpus/binary", BenchImplode, &corpus, 0, Best)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("implode/corpus/ascii", BenchImplode, &corpus, 1, Best)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("implode/corpus/smallest", BenchImplode, &corpus, -1, Best)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("implode/corpus/smallest/fast", BenchImplode, &corpus, -1, Fast)
+      ->Unit(benchmark::kMillisecond);
   std::vector<std::vector<Input>> singles;
   singles.reserve(extremes.size());  // the benchmarks keep pointers to them
   for (const Input& in : extremes) {
     singles.push_back({in});
-    benchmark::RegisterBenchmark(("implode/" + in.name + "/binary").c_str(), BenchImplode, &singles.back(), 0)
+    benchmark::RegisterBenchmark(("implode/" + in.name + "/binary").c_str(), BenchImplode, &singles.back(), 0, Best)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintTable(corpus, extremes);
+  PrintLevels(corpus);
   return 0;
 }

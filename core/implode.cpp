@@ -1,6 +1,6 @@
 #include "implode.h"
 
-#include "dclcodes.h"
+#include "implodeparts.h"
 
 #include <algorithm>
 #include <array>
@@ -11,158 +11,7 @@
 namespace tarn {
 namespace {
 
-// Format notes. A stream is two header bytes (literal mode, dictionary bits k)
-// and then tokens, bits taken from each byte least significant first. A token
-// is a flag bit: 0 a literal (8 plain bits, or a prefix code in mode 1), 1 a
-// copy: a length code with plain extra bits, then a distance code for the high
-// part h and `low` plain bits (2 for length 2, k otherwise), distance =
-// (h << low) + lowbits + 1. Prefix codes are canonical, sent most significant
-// bit first with every bit inverted. Length 519 ends the stream.
-
-constexpr unsigned MinLength = 2;
-constexpr unsigned MaxLength = dcl::MaxCopyLength;
-constexpr unsigned EndLength = dcl::EndMarkLength;
-constexpr unsigned ShortCopyMaxDistance = 256;  // length 2: h (6 bits) and 2 low bits
-
-using dcl::LengthBase;
-constexpr const auto& LengthExtra = dcl::LengthExtraBits;
-constexpr const auto& LengthCodeLength = dcl::LengthCodeBits;
-constexpr const auto& DistanceCodeLength = dcl::DistanceCodeBits;
-constexpr const auto& LiteralCodeLength = dcl::LiteralCodeBits;
-
-// A code as it goes into the stream: `bits` is written as a plain field of
-// `length` bits, so it holds the canonical code inverted and bit-reversed.
-struct StreamCode {
-  std::uint16_t bits = 0;
-  std::uint8_t length = 0;
-};
-
-template <std::size_t N>
-constexpr std::array<StreamCode, N> BuildStreamCodes(const std::array<std::uint8_t, N>& lengths) {
-  constexpr unsigned MaxBits = 16;
-  std::array<unsigned, MaxBits + 1> count{};
-  for (std::uint8_t len : lengths) ++count[len];
-  count[0] = 0;
-  std::array<unsigned, MaxBits + 1> next{};
-  unsigned code = 0;
-  for (unsigned bits = 1; bits <= MaxBits; ++bits) {
-    code = (code + count[bits - 1]) << 1;
-    next[bits] = code;
-  }
-  std::array<StreamCode, N> codes{};
-  for (std::size_t symbol = 0; symbol < N; ++symbol) {
-    const unsigned len = lengths[symbol];
-    const unsigned canonical = next[len]++;
-    unsigned reversed = 0;
-    for (unsigned bit = 0; bit < len; ++bit) reversed |= ((~canonical >> (len - 1 - bit)) & 1u) << bit;
-    codes[symbol] = StreamCode{static_cast<std::uint16_t>(reversed), static_cast<std::uint8_t>(len)};
-  }
-  return codes;
-}
-
-constexpr auto LengthCodes = BuildStreamCodes(LengthCodeLength);
-constexpr auto DistanceCodes = BuildStreamCodes(DistanceCodeLength);
-constexpr auto LiteralCodes = BuildStreamCodes(LiteralCodeLength);
-
-constexpr unsigned LengthSymbol(unsigned length) {
-  if (length == 2) return 1;
-  if (length == 3) return 0;
-  unsigned symbol = 15;
-  while (LengthBase[symbol] > length) --symbol;
-  return symbol;
-}
-
-// Bits of the flag and the length field of a copy of `length`.
-constexpr std::array<std::uint8_t, EndLength + 1> BuildLengthCost() {
-  std::array<std::uint8_t, EndLength + 1> cost{};
-  for (unsigned length = MinLength; length <= EndLength; ++length) {
-    const unsigned symbol = LengthSymbol(length);
-    cost[length] = static_cast<std::uint8_t>(1 + LengthCodeLength[symbol] + LengthExtra[symbol]);
-  }
-  return cost;
-}
-constexpr auto LengthCost = BuildLengthCost();
-
-// Bits of the distance field of a copy of `length` at `distance`.
-constexpr unsigned DistanceCost(unsigned length, unsigned distance, unsigned dictionaryBits) {
-  const unsigned low = length == 2 ? 2 : dictionaryBits;
-  return DistanceCodeLength[(distance - 1) >> low] + low;
-}
-
-// Plain fields least significant bit first into a growing byte vector.
-class BitWriter {
- public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-
-  void Put(std::uint32_t value, unsigned count) {
-    buffer_ |= static_cast<std::uint64_t>(value) << used_;
-    used_ += count;
-    if (used_ >= 32) {
-      for (int i = 0; i < 4; ++i) {
-        out_.push_back(static_cast<std::uint8_t>(buffer_));
-        buffer_ >>= 8;
-      }
-      used_ -= 32;
-    }
-  }
-
-  // The last byte is padded with zero bits.
-  void Flush() {
-    while (used_ > 0) {
-      out_.push_back(static_cast<std::uint8_t>(buffer_));
-      buffer_ >>= 8;
-      used_ = used_ > 8 ? used_ - 8 : 0;
-    }
-  }
-
- private:
-  std::vector<std::uint8_t>& out_;
-  std::uint64_t buffer_ = 0;
-  unsigned used_ = 0;
-};
-
-class TokenWriter {
- public:
-  TokenWriter(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits)
-      : bits_(out), mode_(mode), dictionaryBits_(dictionaryBits) {
-    out.push_back(static_cast<std::uint8_t>(mode));
-    out.push_back(static_cast<std::uint8_t>(dictionaryBits));
-  }
-
-  void Literal(std::uint8_t byte) {
-    if (mode_ == LiteralMode::Binary) {
-      bits_.Put(static_cast<std::uint32_t>(byte) << 1, 9);
-    } else {
-      const StreamCode code = LiteralCodes[byte];
-      bits_.Put(static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
-    }
-  }
-
-  void Copy(unsigned length, unsigned distance) {
-    PutLength(length);
-    const unsigned low = length == 2 ? 2 : dictionaryBits_;
-    const StreamCode code = DistanceCodes[(distance - 1) >> low];
-    bits_.Put(code.bits, code.length);
-    bits_.Put((distance - 1) & ((1u << low) - 1), low);
-  }
-
-  void End() {
-    PutLength(EndLength);
-    bits_.Flush();
-  }
-
- private:
-  void PutLength(unsigned length) {
-    const unsigned symbol = LengthSymbol(length);
-    const StreamCode code = LengthCodes[symbol];
-    bits_.Put(1u | static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
-    bits_.Put(length - LengthBase[symbol], LengthExtra[symbol]);
-  }
-
-  BitWriter bits_;
-  LiteralMode mode_;
-  unsigned dictionaryBits_;
-};
+using namespace dcl;
 
 struct Match {
   unsigned length;
@@ -181,7 +30,7 @@ class MatchFinder {
       : data_(input.data()),
         size_(input.size()),
         window_(window),
-        cycle_(window + 1),
+        cycle_(2 * window),
         tree_(2 * std::size_t{cycle_}, Empty),
         pairLast_(std::size_t{1} << 16, 0) {
     hashBits_ = 10;
@@ -189,13 +38,26 @@ class MatchFinder {
     head_.assign(std::size_t{1} << hashBits_, Empty);
   }
 
+  // Keeps stored positions within 32 bits; call before each run of Find and
+  // Skip that spans less than 2^30 positions.
+  void Rebase(std::size_t pos) {
+    if (pos - base_ < (std::size_t{1} << 30)) return;
+    // A whole number of cycles, so that every string keeps its tree slot.
+    const std::uint32_t shift = static_cast<std::uint32_t>(((pos - base_) / cycle_ - 1) * cycle_);
+    auto slide = [shift](std::vector<std::uint32_t>& table) {
+      for (std::uint32_t& v : table) v = v > shift ? v - shift : Empty;
+    };
+    slide(head_);
+    slide(tree_);
+    base_ += shift;
+  }
+
   // Matches at `pos` of length 3 or more, longest last, each nearer than any
   // longer one; returns their count. `pairDistance` gets the distance of the
-  // nearest copy of length 2 within reach, or 0.
+  // nearest copy of length 2 within reach, or 0. Positions must come in
+  // order, each through Find or Skip.
   unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
-    Rebase(pos);
     pairDistance = 0;
-    Advance();
     if (pos + 2 > size_) return 0;
     // Only the low byte of the pair's last position is kept: were the pair
     // found at the distance it gives, no later copy of it could exist, so it
@@ -211,8 +73,6 @@ class MatchFinder {
 
   // Enters `pos` without reporting matches.
   void Skip(std::size_t pos) {
-    Rebase(pos);
-    Advance();
     if (pos + 2 > size_) return;
     pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = static_cast<std::uint8_t>(pos);
     if (pos + 3 > size_) return;
@@ -224,66 +84,36 @@ class MatchFinder {
   static constexpr unsigned MaxSteps = 32;
   static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
 
-  // Moves `slot_` to the next position: Find and Skip see every position in order.
-  void Advance() {
-    slot_ = nextSlot_;
-    nextSlot_ = nextSlot_ + 1 == cycle_ ? 0 : nextSlot_ + 1;
-  }
-
+  // A string's tree slot is its position modulo `cycle_`, a power of two
+  // above the window, so no string within reach shares its slot with
+  // another; stored positions start at `cycle_`, so Empty is out of reach.
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
-
-  // Stored positions are 32 bits: slide them down long before they overflow.
-  void Rebase(std::size_t pos) {
-    if (pos - base_ < (std::size_t{1} << 31)) return;
-    // A whole number of cycles, so that every string keeps its tree slot.
-    const std::uint32_t shift = static_cast<std::uint32_t>(((pos - base_) / cycle_ - 1) * cycle_);
-    auto slide = [shift](std::vector<std::uint32_t>& table) {
-      for (std::uint32_t& v : table) v = v > shift ? v - shift : Empty;
-    };
-    slide(head_);
-    slide(tree_);
-    base_ += shift;
-  }
-
-  // How far `a` and `b` agree, from `length` on, up to `limit`.
-  static unsigned MatchLength(const std::uint8_t* a, const std::uint8_t* b, unsigned length, unsigned limit) {
-    while (length + 8 <= limit) {
-      std::uint64_t x;
-      std::uint64_t y;
-      std::memcpy(&x, a + length, 8);
-      std::memcpy(&y, b + length, 8);
-      if (x != y) {
-        const int same = std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : std::countl_zero(x ^ y);
-        return length + static_cast<unsigned>(same) / 8;
-      }
-      length += 8;
-    }
-    while (length < limit && a[length] == b[length]) ++length;
-    return length;
-  }
 
   template <bool Report>
   unsigned Descend(std::size_t pos, Match* matches) {
     const std::uint8_t* cur = data_ + pos;
     const std::uint32_t stored = Stored(pos);
+    // Members in locals: the tree's stores could otherwise alias them.
+    const std::uint32_t mask = cycle_ - 1;
+    const std::uint32_t window = window_;
+    std::uint32_t* const tree = tree_.data();
     const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
     const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
     std::uint32_t& head = head_[key >> (32 - hashBits_)];
     std::uint32_t node = head;
     head = stored;
 
-    std::uint32_t* lessLink = &tree_[2 * slot_];         // where the next string below ours goes
-    std::uint32_t* greaterLink = &tree_[2 * slot_ + 1];  // where the next string above ours goes
+    std::uint32_t* lessLink = &tree[2 * (stored & mask)];         // where the next string below ours goes
+    std::uint32_t* greaterLink = &tree[2 * (stored & mask) + 1];  // where the next string above ours goes
     unsigned lessLength = 0;
     unsigned greaterLength = 0;
     unsigned best = 2;
     unsigned found = 0;
     for (unsigned steps = MaxSteps; steps > 0; --steps) {
       const std::uint32_t distance = stored - node;
-      if (distance > window_) break;
+      if (distance > window) break;
       const std::uint8_t* candidate = cur - distance;
-      const std::uint32_t nodeSlot = distance <= slot_ ? slot_ - distance : slot_ + cycle_ - distance;
-      std::uint32_t* children = &tree_[2 * nodeSlot];
+      std::uint32_t* children = &tree[2 * (node & mask)];
       unsigned length = std::min(lessLength, greaterLength);
       length = MatchLength(candidate, cur, length, limit);
       if (Report && length > best) {
@@ -318,8 +148,6 @@ class MatchFinder {
   std::uint32_t window_;
   std::uint32_t cycle_;
   std::size_t base_ = 0;
-  std::uint32_t slot_ = 0;  // the current position's place in the tree: its position modulo `cycle_`
-  std::uint32_t nextSlot_ = 0;
   unsigned hashBits_;
   std::vector<std::uint32_t> head_;
   std::vector<std::uint32_t> tree_;
@@ -327,17 +155,29 @@ class MatchFinder {
 };
 
 // One parse of a block: the cheapest way to reach each position from the
-// block's start. A cost is the stream's bits in the high part and the token
-// count in the low 24 bits, so among equally short parses the one with fewer
-// (longer) tokens wins, which the decoder copies faster.
-constexpr unsigned TokenBits = 24;
-constexpr std::size_t BlockSize = std::size_t{1} << 15;  // keeps the token count below 2^24
+// block's start. Each position holds one 64-bit word: the cost of reaching
+// it above bit 23 (the stream's bits, then the token count in 16 bits, so
+// among equally short parses the one with fewer, longer tokens wins, which
+// the decoder copies faster), and below it the last token of that way, its
+// length (1 for a literal) and distance. A candidate replaces a word only
+// when its cost is strictly lower, whatever the token bits.
+constexpr std::size_t BlockSize = std::size_t{1} << 15;  // keeps the token count below 2^16
 constexpr unsigned NiceLength = 48;  // a match this long is taken without weighing the positions it covers
+constexpr unsigned TokenShift = 23;
+constexpr unsigned CountBits = 16;
+constexpr std::uint64_t TokenMask = (std::uint64_t{1} << TokenShift) - 1;
+constexpr std::uint64_t Unreached = std::numeric_limits<std::uint64_t>::max();
 
+constexpr std::uint64_t Cost(unsigned bits, unsigned tokens) {
+  return (std::uint64_t{bits} << CountBits | tokens) << TokenShift;
+}
+constexpr std::uint64_t Token(unsigned length, unsigned distance) { return length << 13 | distance; }
+
+// A copy's cost without its distance field, and its length.
 constexpr std::array<std::uint64_t, MaxLength + 1> BuildCopyCost() {
   std::array<std::uint64_t, MaxLength + 1> cost{};
   for (unsigned length = MinLength; length <= MaxLength; ++length)
-    cost[length] = std::uint64_t{LengthCost[length]} << TokenBits | 1;
+    cost[length] = Cost(LengthCost[length], 1) | Token(length, 0);
   return cost;
 }
 constexpr auto CopyCost = BuildCopyCost();
@@ -345,78 +185,32 @@ constexpr auto CopyCost = BuildCopyCost();
 class Parse {
  public:
   Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize)
-      : writer_(out, mode, dictionaryBits),
-        cost_(std::min(BlockSize, inputSize) + 1),
-        last_(std::min(BlockSize, inputSize) + 1) {
+      : writer_(out, mode, dictionaryBits), way_(std::min(BlockSize, inputSize) + 1) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
-      literalCost_[byte] = std::uint64_t{bits} << TokenBits | 1;
+      literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
     }
   }
 
   void Start() {
-    cost_[0] = 0;
-    std::fill(cost_.begin() + 1, cost_.end(), std::numeric_limits<std::uint64_t>::max());
+    way_[0] = 0;
+    std::fill(way_.begin() + 1, way_.end(), Unreached);
   }
 
-  void Literal(std::size_t at, std::uint8_t byte) {
-    const std::uint64_t cost = cost_[at] + literalCost_[byte];
-    if (cost < cost_[at + 1]) {
-      cost_[at + 1] = cost;
-      last_[at + 1] = Token(1, 0);
-    }
-  }
-
-  // Copies of every length in (from, to] at `distance`, each costing its length
-  // field plus `distanceBits`.
-  void Copies(std::size_t at, unsigned from, unsigned to, unsigned distance, unsigned distanceBits) {
-    const std::uint64_t base = cost_[at] + (std::uint64_t{distanceBits} << TokenBits);
-    std::uint64_t* cost = &cost_[at];
-    std::uint32_t* last = &last_[at];
-    const std::uint32_t tag = Token(0, distance);
-    // Branch-free: which lengths win is unpredictable.
-    for (unsigned length = from + 1; length <= to; ++length) {
-      const std::uint64_t candidate = base + CopyCost[length];
-      const bool better = candidate < cost[length];
-      cost[length] = better ? candidate : cost[length];
-      last[length] = better ? tag | length << 16 : last[length];
-    }
-  }
-
-  // The same for two parses at once, which share the loop and the costs.
-  static void Copies(Parse& a, Parse& b, std::size_t at, unsigned from, unsigned to, unsigned distance,
-                     unsigned distanceBits) {
-    const std::uint64_t field = std::uint64_t{distanceBits} << TokenBits;
-    const std::uint64_t baseA = a.cost_[at] + field;
-    const std::uint64_t baseB = b.cost_[at] + field;
-    std::uint64_t* costA = &a.cost_[at];
-    std::uint64_t* costB = &b.cost_[at];
-    std::uint32_t* lastA = &a.last_[at];
-    std::uint32_t* lastB = &b.last_[at];
-    const std::uint32_t tag = Token(0, distance);
-    for (unsigned length = from + 1; length <= to; ++length) {
-      const std::uint64_t candidateA = baseA + CopyCost[length];
-      const std::uint64_t candidateB = baseB + CopyCost[length];
-      const bool betterA = candidateA < costA[length];
-      const bool betterB = candidateB < costB[length];
-      costA[length] = betterA ? candidateA : costA[length];
-      lastA[length] = betterA ? tag | length << 16 : lastA[length];
-      costB[length] = betterB ? candidateB : costB[length];
-      lastB[length] = betterB ? tag | length << 16 : lastB[length];
-    }
-  }
+  std::uint64_t* Way() { return way_.data(); }
+  const std::array<std::uint64_t, 256>& LiteralCost() const { return literalCost_; }
 
   // Writes the cheapest parse of the block's `count` bytes at `block`.
   void Emit(const std::uint8_t* block, std::size_t count) {
     path_.clear();
-    for (std::size_t at = count; at > 0; at -= last_[at] >> 16) path_.push_back(last_[at]);
+    for (std::size_t at = count; at > 0; at -= (way_[at] >> 13) & 1023) path_.push_back(way_[at]);
     std::size_t pos = 0;
     for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-      const unsigned length = *it >> 16;
+      const unsigned length = (*it >> 13) & 1023;
       if (length == 1) {
         writer_.Literal(block[pos]);
       } else {
-        writer_.Copy(length, *it & 0xFFFF);
+        writer_.Copy(length, *it & 0x1FFF);
       }
       pos += length;
     }
@@ -425,28 +219,61 @@ class Parse {
   void End() { writer_.End(); }
 
  private:
-  // The token that ends at a position: its length (1 for a literal) and distance.
-  static std::uint32_t Token(unsigned length, unsigned distance) { return length << 16 | distance; }
-
   TokenWriter writer_;
-  std::vector<std::uint64_t> cost_;
-  std::vector<std::uint32_t> last_;
-  std::vector<std::uint32_t> path_;
+  std::vector<std::uint64_t> way_;
+  std::vector<std::uint64_t> path_;
   std::array<std::uint64_t, 256> literalCost_{};
 };
 
+// Offers every parse the copies of each length in (from, to] at `distance`
+// from `at`, each costing its length field plus `distanceBits`.
+template <std::size_t N>
+inline void OfferCopies(std::array<std::uint64_t*, N>& way, std::size_t at, unsigned from, unsigned to,
+                        unsigned distance, unsigned distanceBits) {
+  const std::uint64_t field = Cost(distanceBits, 0) + distance;
+  // Branch-free: which lengths win is unpredictable. Plain locals, as the
+  // stores through the targets could otherwise alias them.
+  std::uint64_t* const a = way[0] + at;
+  const std::uint64_t baseA = (a[0] & ~TokenMask) + field;
+  if constexpr (N == 1) {
+    for (unsigned length = from + 1; length <= to; ++length) {
+      const std::uint64_t candidate = baseA + CopyCost[length];
+      const std::uint64_t old = a[length];
+      a[length] = (candidate | TokenMask) < old ? candidate : old;
+    }
+  } else {
+    static_assert(N == 2);
+    std::uint64_t* const b = way[1] + at;
+    const std::uint64_t baseB = (b[0] & ~TokenMask) + field;
+    for (unsigned length = from + 1; length <= to; ++length) {
+      const std::uint64_t copy = CopyCost[length];
+      const std::uint64_t candidateA = baseA + copy;
+      const std::uint64_t candidateB = baseB + copy;
+      const std::uint64_t oldA = a[length];
+      const std::uint64_t oldB = b[length];
+      a[length] = (candidateA | TokenMask) < oldA ? candidateA : oldA;
+      b[length] = (candidateB | TokenMask) < oldB ? candidateB : oldB;
+    }
+  }
+}
+
 // Parses `input` once for each of `parses` (they differ only in literal
 // costs), block by block, sharing the match search.
-void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, std::span<Parse*> parses) {
+template <std::size_t N>
+void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, const std::array<Parse*, N>& parses) {
   const unsigned window = 1u << (6 + dictionaryBits);
   MatchFinder finder(input, window);
   std::array<Match, MaxLength> found{};
-  std::array<Match, 8> classes{};
-  std::array<unsigned, 8> classBits{};
+  const std::uint8_t* data = input.data();
 
   for (std::size_t start = 0; start < input.size(); start += BlockSize) {
     const std::size_t count = std::min(BlockSize, input.size() - start);
-    for (Parse* parse : parses) parse->Start();
+    finder.Rebase(start);
+    std::array<std::uint64_t*, N> way;
+    for (std::size_t p = 0; p < N; ++p) {
+      parses[p]->Start();
+      way[p] = parses[p]->Way();
+    }
     std::size_t skipTo = 0;  // positions inside a long match already taken
     for (std::size_t at = 0; at < count; ++at) {
       const std::size_t pos = start + at;
@@ -458,38 +285,28 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, s
       const unsigned n = finder.Find(pos, found.data(), pairDistance);
       const unsigned reach = static_cast<unsigned>(std::min<std::size_t>(MaxLength, count - at));
 
-      // Keep only the longest match of each distance cost: any shorter length
-      // costs the same from there.
-      unsigned kept = 0;
-      for (unsigned i = 0; i < n; ++i) {
-        const unsigned bits = DistanceCost(3, found[i].distance, dictionaryBits);
-        if (kept > 0 && classBits[kept - 1] == bits) --kept;
-        classes[kept] = found[i];
-        classBits[kept] = bits;
-        ++kept;
+      for (std::size_t p = 0; p < N; ++p) {
+        const std::uint64_t candidate = (way[p][at] & ~TokenMask) + parses[p]->LiteralCost()[data[pos]];
+        if ((candidate | TokenMask) < way[p][at + 1]) way[p][at + 1] = candidate;
       }
+      if (pairDistance != 0 && reach >= 2)
+        OfferCopies(way, at, 1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+      if (n == 0) continue;
 
-      for (Parse* parse : parses) parse->Literal(at, input[pos]);
-      auto copies = [&](unsigned from, unsigned to, unsigned distance, unsigned distanceBits) {
-        if (parses.size() == 2) {
-          Parse::Copies(*parses[0], *parses[1], at, from, to, distance, distanceBits);
-        } else {
-          for (Parse* parse : parses) parse->Copies(at, from, to, distance, distanceBits);
-        }
-      };
-      if (pairDistance != 0 && reach >= 2) copies(1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+      // Only the longest match of each distance cost: any shorter length
+      // costs the same from there.
       unsigned from = 2;
-      for (unsigned i = 0; i < kept && from < reach; ++i) {
-        const unsigned to = std::min(classes[i].length, reach);
-        copies(from, to, classes[i].distance, classBits[i]);
+      for (unsigned i = 0; i < n && from < reach; ++i) {
+        const unsigned bits = DistanceCost(3, found[i].distance, dictionaryBits);
+        if (i + 1 < n && DistanceCost(3, found[i + 1].distance, dictionaryBits) == bits) continue;
+        const unsigned to = std::min(found[i].length, reach);
+        OfferCopies(way, at, from, to, found[i].distance, bits);
         from = to;
       }
-      if (n > 0) {
-        const unsigned longest = std::min(found[n - 1].length, reach);
-        if (longest >= NiceLength) skipTo = at + longest;
-      }
+      const unsigned longest = std::min(found[n - 1].length, reach);
+      if (longest >= NiceLength) skipTo = at + longest;
     }
-    for (Parse* parse : parses) parse->Emit(input.data() + start, count);
+    for (Parse* parse : parses) parse->Emit(data + start, count);
   }
   for (Parse* parse : parses) parse->End();
 }
@@ -500,25 +317,25 @@ bool ValidDictionaryBits(unsigned dictionaryBits) { return dictionaryBits >= 4 &
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
   if (!ValidDictionaryBits(options.dictionaryBits)) return {};
+  if (options.level == ImplodeLevel::Fast) return ImplodeFast(input, options.literalMode, options.dictionaryBits);
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
   Parse parse(out, options.literalMode, options.dictionaryBits, input.size());
-  Parse* parses[] = {&parse};
-  ImplodeInto(input, options.dictionaryBits, parses);
+  ImplodeInto<1>(input, options.dictionaryBits, {&parse});
   return out;
 }
 
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
-                                          LiteralMode* chosen) {
+                                          LiteralMode* chosen, ImplodeLevel level) {
   if (!ValidDictionaryBits(dictionaryBits)) return {};
+  if (level == ImplodeLevel::Fast) return ImplodeFastSmallest(input, dictionaryBits, chosen);
   std::vector<std::uint8_t> binary;
   std::vector<std::uint8_t> ascii;
   binary.reserve(input.size() / 2 + 16);
   ascii.reserve(input.size() / 2 + 16);
   Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size());
   Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size());
-  Parse* parses[] = {&binaryParse, &asciiParse};
-  ImplodeInto(input, dictionaryBits, parses);
+  ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse});
   const bool useAscii = ascii.size() < binary.size();
   if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
   return useAscii ? std::move(ascii) : std::move(binary);

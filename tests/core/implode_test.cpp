@@ -1,6 +1,7 @@
 // Proves the imploded-stream encoder: its streams decode to the original with
-// our decoder and with outside decoders, in both literal modes and all three
-// dictionary sizes, and they are as small as any parse of the input can be.
+// our decoder and with outside decoders, in both literal modes, all three
+// dictionary sizes and both levels; at the best level they are as small as any
+// parse of the input can be, and the fast level's are only a little larger.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using tarn::ImplodeLevel;
 using tarn::ImplodeOptions;
 using tarn::LiteralMode;
 
@@ -230,23 +232,25 @@ std::size_t SmallestPossibleSize(const Bytes& input, const Setting& s) {
 TEST(Implode, RoundTripsThroughOurDecoder) {
   for (const Input& input : Inputs()) {
     for (const Setting& s : Settings) {
-      SCOPED_TRACE(input.name + ", " + Name(s));
-      const Bytes stream = tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits});
-      ASSERT_GE(stream.size(), 4u);
-      EXPECT_EQ(stream[0], static_cast<std::uint8_t>(s.mode));
-      EXPECT_EQ(stream[1], s.dictionaryBits);
-      EXPECT_LE(stream.size(), AllLiteralSize(input.bytes, s));
-      const Decoded decoded = Explode(stream);
-      if (stream.size() <= 4) {
-        // The library's decoder refuses so short a stream: the member is empty either way.
-        EXPECT_TRUE(input.bytes.empty());
-        EXPECT_EQ(decoded.status, tarn::ExplodeStatus::ShortInput);
-      } else {
-        EXPECT_EQ(decoded.status, tarn::ExplodeStatus::Ok);
+      for (ImplodeLevel level : {ImplodeLevel::Best, ImplodeLevel::Fast}) {
+        SCOPED_TRACE(input.name + ", " + Name(s) + (level == ImplodeLevel::Fast ? ", fast" : ""));
+        const Bytes stream = tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits, level});
+        ASSERT_GE(stream.size(), 4u);
+        EXPECT_EQ(stream[0], static_cast<std::uint8_t>(s.mode));
+        EXPECT_EQ(stream[1], s.dictionaryBits);
+        EXPECT_LE(stream.size(), AllLiteralSize(input.bytes, s));
+        const Decoded decoded = Explode(stream);
+        if (stream.size() <= 4) {
+          // The library's decoder refuses so short a stream: the member is empty either way.
+          EXPECT_TRUE(input.bytes.empty());
+          EXPECT_EQ(decoded.status, tarn::ExplodeStatus::ShortInput);
+        } else {
+          EXPECT_EQ(decoded.status, tarn::ExplodeStatus::Ok);
+        }
+        EXPECT_TRUE(decoded.output == input.bytes) << decoded.output.size() << " bytes decoded";
+        EXPECT_TRUE(tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits, level}) == stream)
+            << "not deterministic";
       }
-      EXPECT_TRUE(decoded.output == input.bytes) << decoded.output.size() << " bytes decoded";
-      EXPECT_TRUE(tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits}) == stream)
-          << "not deterministic";
     }
   }
 }
@@ -320,6 +324,36 @@ TEST(Implode, SmallestPicksTheSmallerLiteralMode) {
       EXPECT_TRUE(smallest == (chosen == LiteralMode::Ascii ? ascii : binary));
       EXPECT_LE(smallest.size(), std::min(binary.size(), ascii.size()));
       EXPECT_EQ(tarn::ImplodeSmallest(c.bytes, k), smallest);
+    }
+  }
+}
+
+// The fast level: never smaller than the best level, at most a few per cent
+// larger on text and code; its smallest stream is one of its two modes'
+// streams of the same tokens, in the mode its header names, and decodes.
+TEST(Implode, FastLevelStaysCloseToTheBest) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    double slack;  // how much larger than the best level the fast level may be
+  };
+  const std::vector<Case> cases = {{"text", Text(100000), 0.06},
+                                   {"code", Binary(100000), 0.05},
+                                   {"random", Random(20000, 5), 0.01},
+                                   {"phrase", Repeat("the quick brown fox ", 3000), 0.10}};
+  for (const Case& c : cases) {
+    for (unsigned k : {4u, 6u}) {
+      SCOPED_TRACE(c.name + " k=" + std::to_string(k));
+      LiteralMode bestMode{};
+      LiteralMode fastMode{};
+      const Bytes best = tarn::ImplodeSmallest(c.bytes, k, &bestMode);
+      const Bytes fast = tarn::ImplodeSmallest(c.bytes, k, &fastMode, ImplodeLevel::Fast);
+      EXPECT_LE(best.size(), fast.size());
+      EXPECT_LE(static_cast<double>(fast.size()), static_cast<double>(best.size()) * (1 + c.slack));
+      EXPECT_EQ(fast[0], static_cast<std::uint8_t>(fastMode));
+      EXPECT_EQ(fastMode, bestMode);
+      EXPECT_TRUE(Explode(fast).output == c.bytes);
+      EXPECT_EQ(tarn::ImplodeSmallest(c.bytes, k, nullptr, ImplodeLevel::Fast), fast);
     }
   }
 }
@@ -403,6 +437,20 @@ TEST(Implode, OutsideDecodersReadOurStreams) {
       SCOPED_TRACE(name);
       ExpectOutsideDecodersAgree(tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits}), input.bytes,
                                  dir, name);
+    }
+  }
+  // The fast level, on the inputs that exercise its searching and sparse stepping most.
+  const std::vector<std::string> fast = {"empty",       "one byte",     "two pairs",      "zeros 1037",
+                                         "random 5000", "binary 20000", "every distance", "mixed 100 KiB"};
+  for (const Input& input : Inputs()) {
+    if (std::ranges::count(fast, input.name) == 0) continue;
+    for (const Setting& s : Settings) {
+      if (s.dictionaryBits == 5) continue;
+      const std::string name = "fast " + input.name + " " + Name(s);
+      SCOPED_TRACE(name);
+      ExpectOutsideDecodersAgree(
+          tarn::Implode(input.bytes, ImplodeOptions{s.mode, s.dictionaryBits, ImplodeLevel::Fast}), input.bytes, dir,
+          name);
     }
   }
 #endif

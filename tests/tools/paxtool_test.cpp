@@ -112,6 +112,13 @@ TEST_F(PaxTool, CompressibleMembersAreImplodedAndIncompressibleOnesStored) {
   }
   Outcome l = Tool("list p.pax");
   EXPECT_NE(l.out.find("imploded"), std::string::npos) << l.out;
+
+  // The fast level: a sound archive, its imploded members no smaller.
+  ASSERT_EQ(Tool("create --fast -o fast.pax src").code, 0);
+  EXPECT_EQ(Tool("test fast.pax").code, 0);
+  EXPECT_GE(fs::file_size(dir_ / "fast.pax"), fs::file_size(dir_ / "p.pax"));
+  ASSERT_EQ(Tool("extract fast.pax -C out").code, 0);
+  ExpectSameFolders(dir_ / "src", dir_ / "out");
 }
 
 TEST_F(PaxTool, SameInputsGiveByteIdenticalArchives) {
@@ -362,7 +369,8 @@ TEST_F(PaxTool, FiltersDecodeGoldenStreamsAndReportDamage) {
 TEST_F(PaxTool, ImplodeFilterRoundTrips) {
   if (!ImplodeIsAvailable()) GTEST_SKIP() << "the encoder is not in this build yet";
   Spill(dir_ / "in.txt", Text(50000));
-  for (const char* options : {"", "--ascii", "--binary --dictionary 1024", "--ascii --dictionary 2048"}) {
+  for (const char* options :
+       {"", "--fast", "--binary --fast", "--ascii", "--binary --dictionary 1024", "--ascii --dictionary 2048"}) {
     SCOPED_TRACE(options);
     ASSERT_EQ(Tool(std::string("implode ") + options + " in.txt in.imp").code, 0);
     EXPECT_LT(fs::file_size(dir_ / "in.imp"), 50000u);

@@ -18,6 +18,7 @@ struct CreateOptions {
   std::filesystem::path output;
   bool store = false;              // store every member, implode none
   unsigned dictionaryBits = 6;     // 4, 5 or 6
+  tarn::ImplodeLevel level = tarn::ImplodeLevel::Best;
   std::optional<std::int64_t> sourceDateEpoch;  // every member's time when set
   unsigned codePage = DefaultCodePage();        // of the names in the archive
   unsigned threads = 0;            // members packed side by side; 0: one per processor
@@ -46,6 +47,7 @@ struct DistOptions {
   std::string year, major, minor;
   bool store = false;
   unsigned dictionaryBits = 6;
+  tarn::ImplodeLevel level = tarn::ImplodeLevel::Best;
   std::optional<std::int64_t> sourceDateEpoch;
   std::filesystem::path certificate, key;  // both or neither
   unsigned codePage = DefaultCodePage();
@@ -59,6 +61,7 @@ struct ImplodeFilterOptions {
   std::string input = "-", output = "-";
   std::optional<tarn::LiteralMode> mode;  // the smaller of both when unset
   unsigned dictionaryBits = 6;
+  tarn::ImplodeLevel level = tarn::ImplodeLevel::Best;
 };
 int ImplodeFilter(const ImplodeFilterOptions& options);
 int ExplodeFilter(const std::string& input, const std::string& output);

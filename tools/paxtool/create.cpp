@@ -92,7 +92,7 @@ tarn::DosDateTime StampOf(std::int64_t seconds) {
 tarn::PackedMember PackMember(const std::string& name, std::vector<std::uint8_t> content, tarn::DosDateTime stamp,
                               const CreateOptions& options) {
   if (!options.store && !content.empty()) {
-    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits);
+    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits, nullptr, options.level);
     if (!stream.empty() && stream.size() < content.size())
       return tarn::PackCompressed(name, static_cast<std::uint32_t>(content.size()), std::move(stream), stamp);
   }

@@ -113,6 +113,7 @@ int Dist(const DistOptions& options) {
   create.output = options.output / names.ArchiveName;
   create.store = options.store;
   create.dictionaryBits = options.dictionaryBits;
+  create.level = options.level;
   create.sourceDateEpoch = options.sourceDateEpoch;
   create.codePage = options.codePage;
   create.threads = options.threads;

@@ -65,8 +65,8 @@ int ImplodeFilter(const ImplodeFilterOptions& options) {
   Stream in(options.input, false);
   std::vector<std::uint8_t> content = ReadAllFrom(in.get(), in.name());
   std::vector<std::uint8_t> stream =
-      options.mode ? tarn::Implode(content, {*options.mode, options.dictionaryBits})
-                   : tarn::ImplodeSmallest(content, options.dictionaryBits);
+      options.mode ? tarn::Implode(content, {*options.mode, options.dictionaryBits, options.level})
+                   : tarn::ImplodeSmallest(content, options.dictionaryBits, nullptr, options.level);
   Stream out(options.output, true);
   if (!stream.empty() && std::fwrite(stream.data(), 1, stream.size(), out.get()) != stream.size())
     throw ToolError(out.name(), "write failed");

@@ -24,6 +24,10 @@ std::optional<std::int64_t> SourceDateEpoch() {
 
 unsigned DictionaryBits(unsigned size) { return size == 1024 ? 4 : size == 2048 ? 5 : 6; }
 
+tarn::ImplodeLevel Level(bool fast) { return fast ? tarn::ImplodeLevel::Fast : tarn::ImplodeLevel::Best; }
+
+constexpr const char* FastText = "Implode several times faster, a few per cent larger (default: the smallest streams)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +56,8 @@ int main(int argc, char** argv) {
   unsigned threads = 0;
   const char* threadsText = "Threads to work on side by side (default: one per processor; extract: as many as pay off)";
   cmdCreate->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
+  bool createFast = false;
+  cmdCreate->add_flag("--fast", createFast, FastText);
 
   std::string archive, folder = ".";
   CLI::App* cmdList = app.add_subcommand("list", "Show members: name, size, packed size, ratio, date, CRC, method, long name");
@@ -78,6 +84,8 @@ int main(int argc, char** argv) {
   cmdImplode->add_flag("--binary", binary, "Plain 8-bit literals")->excludes(asciiFlag);
   cmdImplode->add_option("--dictionary", implodeDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
       ->check(dictionaries);
+  bool implodeFast = false;
+  cmdImplode->add_flag("--fast", implodeFast, FastText);
   cmdImplode->footer("Without --ascii or --binary the smaller of the two streams is written.");
 
   std::string explodeInput = "-", explodeOutput = "-";
@@ -100,6 +108,8 @@ int main(int argc, char** argv) {
   cmdDist->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
   cmdDist->add_option("--dictionary", distDictionary, "Dictionary size: 1024, 2048 or 4096 (default)")
       ->check(dictionaries);
+  bool distFast = false;
+  cmdDist->add_flag("--fast", distFast, FastText);
   auto* certOption = cmdDist->add_option("--cert", distCert, "Sign setup.exe with this certificate (PEM), with osslsigncode");
   auto* keyOption = cmdDist->add_option("--key", distKey, "The certificate's private key (PEM)");
   certOption->needs(keyOption);
@@ -133,6 +143,7 @@ int main(int argc, char** argv) {
       for (const std::string& in : createInputs) create.inputs.emplace_back(in);
       create.output = createOutput;
       create.dictionaryBits = DictionaryBits(createDictionary);
+      create.level = Level(createFast);
       create.sourceDateEpoch = SourceDateEpoch();
       create.codePage = codePage;
       create.threads = threads;
@@ -146,6 +157,7 @@ int main(int argc, char** argv) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
       if (binary) implode.mode = tarn::LiteralMode::Binary;
       implode.dictionaryBits = DictionaryBits(implodeDictionary);
+      implode.level = Level(implodeFast);
       return paxtool::ImplodeFilter(implode);
     }
     if (*cmdExplode) return paxtool::ExplodeFilter(explodeInput, explodeOutput);
@@ -160,6 +172,7 @@ int main(int argc, char** argv) {
       dist.certificate = distCert;
       dist.key = distKey;
       dist.dictionaryBits = DictionaryBits(distDictionary);
+      dist.level = Level(distFast);
       dist.sourceDateEpoch = SourceDateEpoch();
       dist.codePage = codePage;
       dist.threads = threads;

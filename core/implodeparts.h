@@ -1,0 +1,221 @@
+// What the encoder's levels share: the codes as they go into the stream, the
+// bit cost of every field, a writer of tokens into a growing byte vector, and
+// the comparison of two strings. Internal to the core.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "dclcodes.h"
+#include "implode.h"
+
+namespace tarn::dcl {
+
+// Format notes. A stream is two header bytes (literal mode, dictionary bits k)
+// and then tokens, bits taken from each byte least significant first. A token
+// is a flag bit: 0 a literal (8 plain bits, or a prefix code in mode 1), 1 a
+// copy: a length code with plain extra bits, then a distance code for the high
+// part h and `low` plain bits (2 for length 2, k otherwise), distance =
+// (h << low) + lowbits + 1. Prefix codes are canonical, sent most significant
+// bit first with every bit inverted. Length 519 ends the stream.
+
+inline constexpr unsigned MinLength = 2;
+inline constexpr unsigned MaxLength = MaxCopyLength;
+inline constexpr unsigned EndLength = EndMarkLength;
+inline constexpr unsigned ShortCopyMaxDistance = 256;  // length 2: h (6 bits) and 2 low bits
+
+inline constexpr const auto& LengthExtra = LengthExtraBits;
+inline constexpr const auto& LengthCodeLength = LengthCodeBits;
+inline constexpr const auto& DistanceCodeLength = DistanceCodeBits;
+inline constexpr const auto& LiteralCodeLength = LiteralCodeBits;
+
+// A code as it goes into the stream: `bits` is written as a plain field of
+// `length` bits, so it holds the canonical code inverted and bit-reversed.
+struct StreamCode {
+  std::uint16_t bits = 0;
+  std::uint8_t length = 0;
+};
+
+template <std::size_t N>
+constexpr std::array<StreamCode, N> BuildStreamCodes(const std::array<std::uint8_t, N>& lengths) {
+  constexpr unsigned MaxBits = 16;
+  std::array<unsigned, MaxBits + 1> count{};
+  for (std::uint8_t len : lengths) ++count[len];
+  count[0] = 0;
+  std::array<unsigned, MaxBits + 1> next{};
+  unsigned code = 0;
+  for (unsigned bits = 1; bits <= MaxBits; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  std::array<StreamCode, N> codes{};
+  for (std::size_t symbol = 0; symbol < N; ++symbol) {
+    const unsigned len = lengths[symbol];
+    const unsigned canonical = next[len]++;
+    unsigned reversed = 0;
+    for (unsigned bit = 0; bit < len; ++bit) reversed |= ((~canonical >> (len - 1 - bit)) & 1u) << bit;
+    codes[symbol] = StreamCode{static_cast<std::uint16_t>(reversed), static_cast<std::uint8_t>(len)};
+  }
+  return codes;
+}
+
+inline constexpr auto LengthCodes = BuildStreamCodes(LengthCodeLength);
+inline constexpr auto DistanceCodes = BuildStreamCodes(DistanceCodeLength);
+inline constexpr auto LiteralCodes = BuildStreamCodes(LiteralCodeLength);
+
+inline constexpr unsigned LengthSymbol(unsigned length) {
+  if (length == 2) return 1;
+  if (length == 3) return 0;
+  unsigned symbol = 15;
+  while (LengthBase[symbol] > length) --symbol;
+  return symbol;
+}
+
+// Bits of the flag and the length field of a copy of `length`.
+constexpr std::array<std::uint8_t, EndLength + 1> BuildLengthCost() {
+  std::array<std::uint8_t, EndLength + 1> cost{};
+  for (unsigned length = MinLength; length <= EndLength; ++length) {
+    const unsigned symbol = LengthSymbol(length);
+    cost[length] = static_cast<std::uint8_t>(1 + LengthCodeLength[symbol] + LengthExtra[symbol]);
+  }
+  return cost;
+}
+inline constexpr auto LengthCost = BuildLengthCost();
+
+// The copy flag and the whole length field of each length, as one plain field.
+constexpr std::array<StreamCode, EndLength + 1> BuildLengthFields() {
+  std::array<StreamCode, EndLength + 1> fields{};
+  for (unsigned length = MinLength; length <= EndLength; ++length) {
+    const unsigned symbol = LengthSymbol(length);
+    const StreamCode code = LengthCodes[symbol];
+    const unsigned value = 1u | unsigned{code.bits} << 1 | (length - LengthBase[symbol]) << (code.length + 1u);
+    fields[length] = StreamCode{static_cast<std::uint16_t>(value), static_cast<std::uint8_t>(LengthCost[length])};
+  }
+  return fields;
+}
+inline constexpr auto LengthFields = BuildLengthFields();
+
+// Bits of the distance field of a copy of `length` at `distance`.
+inline constexpr unsigned DistanceCost(unsigned length, unsigned distance, unsigned dictionaryBits) {
+  const unsigned low = length == 2 ? 2 : dictionaryBits;
+  return DistanceCodeLength[(distance - 1) >> low] + low;
+}
+
+// Plain fields least significant bit first into a byte vector after
+// `header`. The vector grows in large steps and is written through a pointer;
+// Flush gives it its true size.
+class BitWriter {
+ public:
+  BitWriter(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> header) : out_(out) {
+    out_.insert(out_.end(), header);
+    length_ = out_.size();
+  }
+
+  void Put(std::uint32_t value, unsigned count) {
+    buffer_ |= static_cast<std::uint64_t>(value) << used_;
+    used_ += count;
+    if (used_ >= 32) {
+      if (out_.size() < length_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), length_ + 4096));
+      std::uint8_t* bytes = out_.data() + length_;
+      for (unsigned i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
+      length_ += 4;
+      buffer_ >>= 32;
+      used_ -= 32;
+    }
+  }
+
+  // The last byte is padded with zero bits.
+  void Flush() {
+    out_.resize(length_);
+    while (used_ > 0) {
+      out_.push_back(static_cast<std::uint8_t>(buffer_));
+      buffer_ >>= 8;
+      used_ = used_ > 8 ? used_ - 8 : 0;
+    }
+    length_ = out_.size();
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  std::size_t length_ = 0;  // bytes written
+  std::uint64_t buffer_ = 0;
+  unsigned used_ = 0;
+};
+
+class TokenWriter {
+ public:
+  TokenWriter(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits)
+      : bits_(out, {static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(dictionaryBits)}),
+        mode_(mode),
+        dictionaryBits_(dictionaryBits) {}
+
+  void Literal(std::uint8_t byte) {
+    if (mode_ == LiteralMode::Binary) {
+      bits_.Put(static_cast<std::uint32_t>(byte) << 1, 9);
+    } else {
+      const StreamCode code = LiteralCodes[byte];
+      bits_.Put(static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
+    }
+  }
+
+  void Copy(unsigned length, unsigned distance) {
+    PutLength(length);
+    const unsigned low = length == 2 ? 2 : dictionaryBits_;
+    const StreamCode code = DistanceCodes[(distance - 1) >> low];
+    bits_.Put(code.bits, code.length);
+    bits_.Put((distance - 1) & ((1u << low) - 1), low);
+  }
+
+  void End() {
+    PutLength(EndLength);
+    bits_.Flush();
+  }
+
+ private:
+  void PutLength(unsigned length) { bits_.Put(LengthFields[length].bits, LengthFields[length].length); }
+
+  BitWriter bits_;
+  LiteralMode mode_;
+  unsigned dictionaryBits_;
+};
+
+// How far `a` and `b` agree, from `length` on, up to `limit`.
+inline unsigned MatchLength(const std::uint8_t* a, const std::uint8_t* b, unsigned length, unsigned limit) {
+  auto differ = [&](unsigned at) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    return x ^ y;
+  };
+  auto firstDifference = [](unsigned at, std::uint64_t bits) {
+    const int same = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
+    return at + static_cast<unsigned>(same) / 8;
+  };
+  // Long copies are common, so two words a round.
+  while (length + 16 <= limit) {
+    if (const std::uint64_t bits = differ(length)) return firstDifference(length, bits);
+    if (const std::uint64_t bits = differ(length + 8)) return firstDifference(length + 8, bits);
+    length += 16;
+  }
+  if (length + 8 <= limit) {
+    if (const std::uint64_t bits = differ(length)) return firstDifference(length, bits);
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+// The fast level: a lazy parse over hash chains (implodefast.cpp).
+std::vector<std::uint8_t> ImplodeFast(std::span<const std::uint8_t> input, LiteralMode mode, unsigned dictionaryBits);
+std::vector<std::uint8_t> ImplodeFastSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
+                                              LiteralMode* chosen);
+
+}  // namespace tarn::dcl
