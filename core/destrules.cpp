@@ -31,4 +31,31 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
   return result;
 }
 
+std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredicate isLeadByte) {
+  std::vector<std::string_view> names;
+  std::size_t start = path.size() >= 3 && path[1] == ':' && path[2] == '\\' ? 3 : 0;
+  if (start == path.size()) return names;
+  std::size_t i = start;
+  while (i < path.size()) {
+    if (path[i] == '\\') {
+      names.push_back(path.substr(start, i - start));
+      start = ++i;
+    } else {
+      // A lead byte takes its trail byte along, which may look like a backslash.
+      i += (isLeadByte && isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? 2 : 1;
+    }
+  }
+  if (start < path.size()) names.push_back(path.substr(start));
+  return names;
+}
+
+bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte) {
+  const std::string path = WithTrailingSlash(destination, isLeadByte);
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  if (path.size() > MaxPathLength || reserve > MaxPathLength - path.size()) return false;
+  for (std::string_view folder : FolderNames(path, isLeadByte))
+    if (!IsPlainFileName(folder)) return false;
+  return true;
+}
+
 }  // namespace tarn

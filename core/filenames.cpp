@@ -13,6 +13,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
+
 // Windows maps these names to devices in every folder, whatever follows
 // them after a dot, and ignores blanks before the dot.
 bool IsDeviceName(std::string_view name) {
@@ -29,8 +31,6 @@ bool IsDeviceName(std::string_view name) {
   }
   return false;
 }
-
-}  // namespace
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
