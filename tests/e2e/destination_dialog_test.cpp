@@ -131,8 +131,10 @@ TEST(DestinationDialog, FolderThatCannotHoldTheInstallationIsRefusedAndTheDialog
     // Still open with the text as typed, and nothing was created or asked.
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(e2e::ControlText(dialog, 101), destination);
-    for (HWND window : setup.Windows())
-      if (window != dialog) EXPECT_NE(e2e::ClassName(window), e2e::DialogClass) << e2e::DescribeWindow(window);
+    for (HWND window : setup.Windows()) {
+      if (window == dialog) continue;
+      EXPECT_NE(e2e::ClassName(window), e2e::DialogClass) << e2e::DescribeWindow(window);
+    }
   }
   // No folder was made beside the distribution's files.
   std::vector<std::string> listing;
