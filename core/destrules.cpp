@@ -22,10 +22,11 @@ std::string FormatSize(std::int64_t bytes) {
 
 bool VersionTextLess(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
-std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName) {
+std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName,
+                                LeadBytePredicate isLeadByte) {
   std::string result(value);
-  if (result.size() <= 3) {
-    if (result.empty() || result.back() != '\\') result += '\\';
+  if (CharacterCount(result, isLeadByte) <= 3) {
+    if (!EndsWithBackslash(result, isLeadByte)) result += '\\';
     result += defaultFolderName;
   }
   return result;
@@ -33,16 +34,14 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
 
 std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredicate isLeadByte) {
   std::vector<std::string_view> names;
-  std::size_t start = path.size() >= 3 && path[1] == ':' && path[2] == '\\' ? 3 : 0;
+  std::size_t start = StartsWithDriveRoot(path, isLeadByte) ? 3 : 0;
   if (start == path.size()) return names;
-  std::size_t i = start;
-  while (i < path.size()) {
-    if (path[i] == '\\') {
+  // A double-byte character is never a separator, whatever its trail byte.
+  for (std::size_t i = start, width; i < path.size(); i += width) {
+    width = CharacterWidth(path, i, isLeadByte);
+    if (width == 1 && path[i] == '\\') {
       names.push_back(path.substr(start, i - start));
-      start = ++i;
-    } else {
-      // A lead byte takes its trail byte along, which may look like a backslash.
-      i += (isLeadByte && isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? 2 : 1;
+      start = i + 1;
     }
   }
   if (start < path.size()) names.push_back(path.substr(start));
@@ -51,10 +50,10 @@ std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredica
 
 bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte) {
   const std::string path = WithTrailingSlash(destination, isLeadByte);
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  if (!StartsWithDriveRoot(path, isLeadByte)) return false;
   if (path.size() > MaxPathLength || reserve > MaxPathLength - path.size()) return false;
   for (std::string_view folder : FolderNames(path, isLeadByte))
-    if (!IsPlainFileName(folder)) return false;
+    if (!IsPlainFileName(folder, isLeadByte)) return false;
   return true;
 }
 

@@ -1,6 +1,17 @@
 #include "names.h"
 
+#include <cstring>
+
 namespace tarn {
+
+namespace {
+
+bool OnlyBlanksFrom(const char* p) {
+  while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
+  return *p == '\0';
+}
+
+}  // namespace
 
 ProductNames NamesForYear(std::string_view year) {
   ProductNames n;
@@ -19,15 +30,15 @@ bool IsUsableVersionText(std::string_view text) {
   return true;
 }
 
-bool IsUsableYearText(std::string_view year) {
+bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte) {
   if (year.empty()) return true;
   // The shortcut's name takes the year whole, so a separator, a colon, a
   // wildcard or a control character shows up as a name that is not plain.
   // ".." and a device name are refused outright, wherever the year may go.
-  if (year.find("..") != std::string_view::npos || IsDeviceName(year)) return false;
+  if (year.find("..") != std::string_view::npos || IsDeviceName(year, isLeadByte == nullptr)) return false;
   const ProductNames names = NamesForYear(year);
-  return IsPlainFileName(names.DisplayName + ".lnk") && IsPlainFileName(names.DefaultFolderName) &&
-         IsPlainFileName(names.ArchiveName);
+  return IsPlainFileName(names.DisplayName + ".lnk", isLeadByte) &&
+         IsPlainFileName(names.DefaultFolderName, isLeadByte) && IsPlainFileName(names.ArchiveName, isLeadByte);
 }
 
 std::vector<std::string> SplitArguments(const char* commandLine) {
@@ -36,10 +47,13 @@ std::vector<std::string> SplitArguments(const char* commandLine) {
   bool first = true;
   for (;;) {
     // Blanks and control characters separate words; a pair of quotes at the
-    // start of a word is skipped, so "" alone gives no word.
+    // start of a word is skipped, so "" alone gives no word. A quote left
+    // open at the end of the line encloses nothing either: it gives no word,
+    // not an empty one that the hand-off would pass on as "".
     for (;;) {
       while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
       if (p[0] == '"' && p[1] == '"') p += 2;
+      else if (p[0] == '"' && OnlyBlanksFrom(p + 1)) p += std::strlen(p);
       else break;
     }
     if (*p == '\0') break;
@@ -84,22 +98,7 @@ CommandLineOptions ParseOptions(const std::vector<std::string>& arguments) {
 
 std::string WithTrailingSlash(std::string_view path, LeadBytePredicate isLeadByte) {
   std::string result(path);
-  if (result.empty()) return result;
-  bool endsInBackslash = false;
-  if (result.back() == '\\') {
-    // Walk the characters so that a trail byte of a double-byte character is
-    // never taken for a backslash.
-    endsInBackslash = true;
-    if (isLeadByte) {
-      std::size_t i = 0;
-      while (i < result.size()) {
-        std::size_t width = (isLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size()) ? 2 : 1;
-        if (i + width == result.size()) endsInBackslash = (width == 1);
-        i += width;
-      }
-    }
-  }
-  if (!endsInBackslash) result += '\\';
+  if (!result.empty() && !EndsWithBackslash(result, isLeadByte)) result += '\\';
   return result;
 }
 

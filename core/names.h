@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths.h"
+
 namespace tarn {
 
 // Every name derived from the program year text.
@@ -27,14 +29,16 @@ ProductNames NamesForYear(std::string_view year);
 // |, no "..", not a device name itself, and every file or folder name made
 // from it a plain one (so "20." is refused: its folder would lose the dot).
 // An empty text, which keeps the default year, and a trailing blank are fine.
-bool IsUsableYearText(std::string_view year);
+// Characters as `isLeadByte` splits the text (see IsPlainFileName).
+bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte = nullptr);
 // True for a version line without control characters (codes 0 to 31).
 bool IsUsableVersionText(std::string_view text);
 
 // The platform's standard argument splitting of a raw command line. The
 // first word (the program's own path) is skipped. Words are separated by
 // characters of code 32 or less; a double-quoted stretch may hold them and
-// its quote characters are dropped; an empty pair of quotes gives no word.
+// its quote characters are dropped; an empty pair of quotes gives no word,
+// nor does a quote left open with nothing but blanks after it.
 std::vector<std::string> SplitArguments(const char* commandLine);
 
 enum class InstallKindValue : std::uint8_t { Unset = 0, Fresh = 1, Update = 2, Existing = 3 };
@@ -49,7 +53,6 @@ CommandLineOptions ParseOptions(const std::vector<std::string>& arguments);
 // Backslash appended unless the text is empty or already ends in one.
 // `isLeadByte` tells the lead bytes of the code page's double-byte
 // characters: a backslash that is a trail byte does not count.
-using LeadBytePredicate = bool (*)(unsigned char);
 std::string WithTrailingSlash(std::string_view path, LeadBytePredicate isLeadByte = nullptr);
 
 // Text in double quotes unless it already starts with one.
@@ -63,19 +66,26 @@ std::string FormatSize(std::int64_t bytes);
 bool VersionTextLess(std::string_view a, std::string_view b);
 
 // A remembered value of 3 characters or fewer is a bare drive: backslash
-// (when missing) and the default folder name are appended.
-std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName);
+// (when missing) and the default folder name are appended. Characters and
+// the backslash as `isLeadByte` splits the text.
+std::string ApplyShortValueRule(std::string_view value, std::string_view defaultFolderName,
+                                LeadBytePredicate isLeadByte = nullptr);
 
 // True for a name that Windows writes as a plain file in the folder it is
 // joined to: not empty, not "." or "..", no \ / : * ? " < > | or control
 // characters (1..31), not ending in a dot or blank, and not a device name
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with the code page's superscript
 // 1, 2, 3), CONIN$, CONOUT$ in any case, also with
-// an extension or trailing blanks).
-bool IsPlainFileName(std::string_view name);
+// an extension or trailing blanks). The name is judged by characters as
+// `isLeadByte` splits it: a trail byte 0x5C of a double-byte character is no
+// backslash, and a lead byte without a trail byte after it makes the name
+// one that Windows would alter. The superscript digits count only
+// without a lead-byte test (single-byte code pages).
+bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte = nullptr);
 // True for a name that Windows maps to a device in every folder (the device
-// names above), whatever follows a dot, blanks before the dot ignored.
-bool IsDeviceName(std::string_view name);
+// names above), whatever follows a dot, blanks before the dot ignored; the
+// superscript ports only when `superscriptPorts` (single-byte code pages).
+bool IsDeviceName(std::string_view name, bool superscriptPorts = true);
 
 // The longest path a file may have: MAX_PATH less the terminating zero.
 constexpr std::size_t MaxPathLength = 259;

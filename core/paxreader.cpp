@@ -40,9 +40,9 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   return dir;
 }
 
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize) {
+EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte) {
   if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
-  if (!IsPlainFileName(entry.Name())) return EntryProblem::NameNotPlain;
+  if (!IsPlainFileName(entry.Name(), isLeadByte)) return EntryProblem::NameNotPlain;
   if (entry.DataOffset > MaxArchiveOffset) return EntryProblem::OffsetTooLarge;
   std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
   if (std::uint64_t{entry.DataOffset} + stored > sourceSize) return EntryProblem::DataBeyondArchive;

@@ -19,6 +19,7 @@
 
 #include "explode.h"
 #include "pax.h"
+#include "paths.h"
 
 namespace tarn {
 
@@ -63,7 +64,8 @@ enum class EntryProblem {
   DataBeyondArchive,   // the data's offset or end lies past the source's end
   OffsetTooLarge,      // DataOffset at or above 2^31
 };
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize);
+// The name is judged in the archive's code page (`isLeadByte`, see paths.h).
+EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte = nullptr);
 const char* EntryProblemText(EntryProblem problem);
 
 // Receives a member's decoded content in order. Returning false reports a

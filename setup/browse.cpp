@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "paths.h"
 #include "util.h"
 #include "win/comptr.h"
 
@@ -11,13 +12,11 @@ namespace {
 
 const char BrowseTitle[] = "Please select a parent directory for Installation";
 
-// The platform's case-insensitive ends-with test: the user's locale decides
-// what counts as the same letter.
-bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  const char* end = text.c_str() + (text.size() - tail.size());
-  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, end, static_cast<int>(tail.size()), tail.c_str(),
-                        static_cast<int>(tail.size())) == CSTR_EQUAL;
+// The platform's case-insensitive comparison: the user's locale decides what
+// counts as the same letter.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -36,9 +35,9 @@ std::string BrowseForParent(HWND owner) {
 }
 
 std::string CompleteBrowsedFolder(const std::string& picked) {
-  // A drive root such as C:\ is compared as C:.
-  std::string withoutSlash = picked;
-  if (!withoutSlash.empty() && withoutSlash.back() == '\\') withoutSlash.pop_back();
-  if (EndsWithIgnoringCase(withoutSlash, DefaultFolderName)) return withoutSlash;
+  // A drive root such as C:\ is compared as C:. The name must end the
+  // folder as whole characters: its first byte is not a trail byte.
+  std::string withoutSlash(tarn::WithoutTrailingBackslash(picked, IsAnsiLeadByte));
+  if (tarn::EndsWithCharacters(withoutSlash, DefaultFolderName, IsAnsiLeadByte, EqualIgnoringCase)) return withoutSlash;
   return WithTrailingSlash(picked) + DefaultFolderName;
 }

@@ -100,7 +100,7 @@ DirectoryScan ScanDirectory(HANDLE archive, const tarn::ArchiveHeader& header) {
 // A name that is not a plain file name could write to a device or outside
 // the destination folder; a length byte above 12 gives no name at all.
 bool IsExtractableName(const tarn::DirectoryEntry& entry) {
-  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name());
+  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name(), IsAnsiLeadByte);
 }
 
 bool IsProgramFileName(std::string_view name) {
@@ -166,7 +166,7 @@ void ApplyRenameList(const std::string& folder) {
   while (!list.AtEnd()) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
-    if (!tarn::IsPlainFileName(shortName) || !tarn::IsPlainFileName(longName)) continue;
+    if (!tarn::IsPlainFileName(shortName, IsAnsiLeadByte) || !tarn::IsPlainFileName(longName, IsAnsiLeadByte)) continue;
     // Never replaces: a long name that exists already leaves the short one.
     MoveFileA((folder + shortName).c_str(), (folder + longName).c_str());
   }

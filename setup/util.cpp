@@ -24,8 +24,6 @@ namespace {
 const char* const SetupCaption = "Tarn-Etc Setup";
 const char* const ErrorCaption = "Tarn-Etc Setup Error";
 
-bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
-
 // The optional auto-completion of the destination field.
 win::UniqueModule shlwapi;
 AutoCompleteFunction autoCompleteEntry = nullptr;
@@ -83,16 +81,14 @@ std::string SetupDir() {
   }
   // Cut after the last backslash or drive colon that is a character of its
   // own, not the trail byte of a double-byte character.
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '\\' || path[i] == ':') cut = i + 1;
-    else if (IsLeadByte(static_cast<unsigned char>(path[i]))) ++i;
-  }
-  path.resize(cut);
+  std::size_t last = tarn::FindLastOf(path, "\\:", IsAnsiLeadByte);
+  path.resize(last == std::string::npos ? 0 : last + 1);
   return WithTrailingSlash(path);
 }
 
-std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsLeadByte); }
+bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByteEx(CP_ACP, c) != FALSE; }
+
+std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsAnsiLeadByte); }
 
 std::string Quoted(const std::string& text) { return tarn::Quoted(text); }
 
@@ -113,7 +109,8 @@ void ReadSetupVersion() {
   file.Close();
   // The year becomes part of file, folder and registry names: an altered
   // file must not steer a shortcut or a key elsewhere.
-  if (!tarn::IsUsableYearText(year) || !tarn::IsUsableVersionText(major) || !tarn::IsUsableVersionText(minor))
+  if (!tarn::IsUsableYearText(year, IsAnsiLeadByte) || !tarn::IsUsableVersionText(major) ||
+      !tarn::IsUsableVersionText(minor))
     FatalError(nullptr, path + " is invalid");
   VersionMajor = major;
   VersionMinor = minor;

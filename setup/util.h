@@ -48,6 +48,11 @@ bool AskWarningYesNo(HWND owner, const std::string& text);
 std::string LastErrorText();
 void ShowLastError(HWND owner);
 
+// The lead-byte test of the system's ANSI code page: the one place where the
+// installer learns how its 8-bit texts split into characters. Every path and
+// name rule of core/ (paths.h, IsPlainFileName) is given this test.
+bool IsAnsiLeadByte(unsigned char c);
+
 // The folder of the running program, with a trailing backslash.
 std::string SetupDir();
 // Backslash appended unless empty or already there (a trail byte of a

@@ -44,9 +44,9 @@ std::string DefaultDestination() {
   if (!ForcedDestination.empty()) return ForcedDestination;
 
   std::string value = ReadSetupFolderValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
   value = ReadSystemProfileValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
 
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (GetDriveTypeA(DriveRoot(letter).c_str()) == DRIVE_FIXED) return DriveRoot(letter) + DefaultFolderName;
@@ -59,7 +59,7 @@ std::string DefaultDestination() {
 
 bool IsDirectoryEmpty(const std::string& folder) {
   WIN32_FIND_DATAA entry;
-  win::UniqueFind search(FindFirstFileA((WithTrailingSlash(folder) + "*").c_str(), &entry));
+  win::UniqueFind search(FindFirstFileA(tarn::JoinPath(folder, "*", IsAnsiLeadByte).c_str(), &entry));
   // A folder that cannot be searched counts as empty.
   if (!search) return true;
   do {
@@ -72,6 +72,10 @@ bool IsDirectoryEmpty(const std::string& folder) {
 void EnableAutoComplete(HWND edit) {
   AutoCompleteFunction autoComplete = AutoCompleteEntry();
   // SHAutoComplete reports its failures as an HRESULT, which nobody needs;
-  // it raises no C++ exception for this program to catch.
+  // it raises no C++ exception for this program to catch. A crash inside it
+  // is not caught either: GCC offers no __try/__except on MinGW, and neither
+  // resuming from a vectored exception handler nor a longjmp out of one is
+  // safe in the middle of the shell's code (its locks and objects would be
+  // left half made). The function is the system folder's own shlwapi's.
   if (autoComplete) autoComplete(edit, SHACF_FILESYS_ONLY);
 }

@@ -50,13 +50,13 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // the caller's next step (setting the current directory), which reports them.
 void CreateFolderWithParents(const std::string& path) {
   // Skip the root "X:\": walk the rest, creating each level as it ends.
-  const char* start = path.c_str();
-  const char* p = start + (path.size() >= 3 ? 3 : path.size());
-  while (*p != '\0') {
-    if (IsSeparator(*p)) CreateDirectoryA(std::string(start, p).c_str(), nullptr);
-    p = CharNextA(p);
+  std::size_t i = path.size() >= 3 ? 3 : path.size();
+  for (std::size_t width; i < path.size(); i += width) {
+    width = tarn::CharacterWidth(path, i, IsAnsiLeadByte);
+    if (width == 1 && IsSeparator(path[i])) CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
   }
-  if (!path.empty() && !IsSeparator(path.back())) CreateDirectoryA(path.c_str(), nullptr);
+  if (!path.empty() && tarn::FindLastOf(path, "\\/", IsAnsiLeadByte) != path.size() - 1)
+    CreateDirectoryA(path.c_str(), nullptr);
 }
 
 // The state of one ValidateDestination call that its steps share.
@@ -80,10 +80,8 @@ struct Validation {
 };
 
 bool HasDriveRoot(const std::string& parent) {
-  return parent.size() >= 3 && IsCharAlphaA(parent[0]) && parent[1] == ':' && parent[2] == '\\';
+  return tarn::StartsWithDriveRoot(parent, IsAnsiLeadByte) && IsCharAlphaA(parent[0]);
 }
-
-bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
 // Whether the folder can be made and filled as typed: Windows drops a
 // trailing blank or dot from a folder's name, makes no folder of a device
@@ -93,7 +91,7 @@ bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 bool CanHoldInstallation(const std::string& destination, bool iconOnly) {
   std::size_t reserve = tarn::MaxMemberNameLength;
   if (!iconOnly) reserve = std::max(reserve, LongestInstalledName(SetupDir() + ArchiveName));
-  return tarn::IsUsableDestination(destination, reserve, IsLeadByte);
+  return tarn::IsUsableDestination(destination, reserve, IsAnsiLeadByte);
 }
 
 bool LooksLikeUncPath(const std::string& path) {
@@ -119,8 +117,9 @@ std::string FormatSize(std::int64_t bytes) { return tarn::FormatSize(bytes); }
 std::string NearestExistingParent(const std::string& path) {
   std::string r = path;
   while (!r.empty() && !FolderExists(r)) {
-    // Cut at the last backslash; a trailing one goes first, alone.
-    std::string::size_type slash = r.rfind('\\');
+    // Cut at the last backslash; a trailing one goes first, alone. A trail
+    // byte 0x5C of a double-byte character is no backslash.
+    std::string::size_type slash = tarn::LastBackslash(r, IsAnsiLeadByte);
     r.resize(slash == std::string::npos ? 0 : slash);
   }
   return WithTrailingSlash(r);

@@ -75,8 +75,24 @@ TEST(ApplyShortValueRule, CompletesBareDrivesOnly) {
   for (const Case& c : cases) EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17"), c.proposed) << c.stored;
 }
 
-// Lead bytes of Shift-JIS (code page 932), whose trail bytes include 0x5C.
-bool ShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Characters and the final backslash as the code page sees them: 0x95 0x5C
+// is one character in 932 and ends in a backslash byte in 1252.
+TEST(ApplyShortValueRule, CountsCharactersOfTheCodePage) {
+  struct Case {
+    std::string stored, cp932, cp1252;
+  };
+  const Case cases[] = {
+      {"X\x95\x5C", "X\x95\x5C\\tarnetc.w17", "X\x95\x5Ctarnetc.w17"},
+      {"\x95\x5C\x8E\xA6", "\x95\x5C\x8E\xA6\\tarnetc.w17", "\x95\x5C\x8E\xA6"},
+      {"D:\\", "D:\\tarnetc.w17", "D:\\tarnetc.w17"},
+      {"D:\\A", "D:\\A", "D:\\A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.stored));
+    EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(932)), c.cp932);
+    EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(1252)), c.cp1252);
+  }
+}
 
 TEST(FolderNames, SplitsBelowTheDriveRootAtBackslashesOfTheirOwn) {
   using Names = std::vector<std::string_view>;
@@ -87,7 +103,7 @@ TEST(FolderNames, SplitsBelowTheDriveRootAtBackslashesOfTheirOwn) {
   EXPECT_EQ(tarn::FolderNames("C:\\A\\\\"), (Names{"A", ""}));
   EXPECT_EQ(tarn::FolderNames("A\\B"), (Names{"A", "B"}));  // no drive root: split whole
   // "\x95\x5C" is one Shift-JIS character: its trail byte is no separator.
-  EXPECT_EQ(tarn::FolderNames("C:\\\x95\x5C\\B\\", ShiftJisLeadByte), (Names{"\x95\x5C", "B"}));
+  EXPECT_EQ(tarn::FolderNames("C:\\\x95\x5C\\B\\", tarn::IsLeadByte932), (Names{"\x95\x5C", "B"}));
   EXPECT_EQ(tarn::FolderNames("C:\\\x95\x5C\\B\\"), (Names{"\x95", "", "B"}));
 }
 
@@ -140,6 +156,10 @@ TEST(IsUsableDestination, RefusesFoldersThatCannotHoldTheInstallation) {
   for (const Case& c : cases)
     EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve), c.usable)
         << '"' << c.destination << "\" reserve " << c.reserve;
+  // A Shift-JIS folder name whose trail byte is 0x5C is one plain name in
+  // code page 932; read byte by byte it would end in an empty name.
+  EXPECT_TRUE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12, tarn::IsLeadByte932));
+  EXPECT_FALSE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12));
 }
 
 }  // namespace

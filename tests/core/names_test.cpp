@@ -66,7 +66,8 @@ TEST(IsUsableYearText, RefusesYearsThatCannotBePartOfAFileName) {
 }
 
 TEST(IsUsableVersionText, RefusesControlCharacters) {
-  for (const char* text : {"", "3", "12", "10.0 beta", "*", "\xE9"}) EXPECT_TRUE(tarn::IsUsableVersionText(text)) << text;
+  for (const char* text : {"", "3", "12", "10.0 beta", "*", "\xE9"})
+    EXPECT_TRUE(tarn::IsUsableVersionText(text)) << text;
   for (std::string text : {std::string("3\t"), std::string("\x1B[2J"), std::string("1\x7"), std::string("1\0", 2)})
     EXPECT_FALSE(tarn::IsUsableVersionText(text));
 }
@@ -97,6 +98,12 @@ TEST(SplitArguments, FollowsThePlatformsWordRules) {
       {"setup.exe \"a\\\"b\"", {"a\\b"}},  // no escaped quotes: \" closes, the last " opens
       {"setup.exe \xE9t\xE9 \xFF", {"\xE9t\xE9", "\xFF"}},          // bytes above 127 are characters
       {"\"\" setup.exe a", {"a"}},
+      // A lone quote at the end opens nothing, as an empty pair gives nothing.
+      {"setup.exe /U \"", {"/U"}},
+      {"setup.exe /U \" \t", {"/U"}},
+      {"setup.exe \"", {}},
+      {"setup.exe \"\" \"", {}},
+      {"setup.exe /U\"", {"/U"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.commandLine));

@@ -30,6 +30,8 @@ TEST(CommandLine, IsSplitFromTheRawTextAndParsed) {
       {"\"\" \" \" d=e:\\x \"\"", "e:\\x", 0, {" ", "d=e:\\x"}},
       {"/D=a\"\"\"b c\" /DEST=x", "ab c", 0, {"/D=ab c", "/DEST=x"}},
       {"\t/D=C:\\x\t/U\t", "C:\\x", 2, {"/D=C:\\x", "/U"}},
+      // A quote left open at the end encloses nothing: no argument.
+      {"/U \"", "", 2, {"/U"}},
   };
   e2e::Folder dist = e2e::Folder::Fresh("command_line");
   ASSERT_TRUE(CopyFileA(e2e::WindowsPath(PROBE).c_str(), dist.File("probe.exe").c_str(), FALSE));

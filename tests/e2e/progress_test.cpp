@@ -255,8 +255,8 @@ TEST_F(ProgressRun, CancelInTheInUseBoxAbortsWithExitCodeOne) {
 bool UninstallEntryExists() {
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093", 0,
-                      KEY_READ | view, &key) == ERROR_SUCCESS) {
+    const char* const entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entry, 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
       RegCloseKey(key);
       return true;
     }

@@ -1,7 +1,9 @@
 // Whole runs of setup.exe as a user meets them, one scenario a row: every
 // dialog and message in order, the user's answers, and afterwards the exit
 // code, the installed files, the hand-off's command line, the uninstall key,
-// the shortcuts and the remembered destination.
+// the shortcuts and the remembered destination. One row runs in a Japanese
+// locale (ANSI code page 932), with folder and file names whose trail bytes
+// are 0x5C; CTest runs that row alone, in a Wine prefix of its own.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -57,7 +59,7 @@ struct Step {
   std::string typed = {};  // the destination dialog: typed into the field first when not empty
 };
 
-enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember };
+enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames };
 enum class Destination {
   Missing,        // a folder that does not exist yet
   Installed,      // SETUP.DAT and VERSION.DAT of 2023, version 3.12
@@ -65,7 +67,16 @@ enum class Destination {
   OtherYear,      // SETUP.DAT and VERSION.DAT of 2022
   InUse,          // installed, and diradore.exe held open by another program
   SmallVolume,    // a folder on the small drive (skipped without it)
+  RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
+  Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
 };
+
+// Code page 932 texts: characters whose trail byte is 0x5C, the backslash
+// of the single-byte code pages.
+const std::string Hyo = "\x95\x5C", Ji = "\x8E\xA6", So = "\x83\x5C", Fu = "\x83\x74", To = "\x83\x67";
+const std::string JapaneseParent = "C:\\" + Hyo + Ji;                      // 表示
+const std::string JapaneseDestination = JapaneseParent + "\\" + So + Fu + To + "\\Tarn";  // ソフト
+const std::string JapaneseLongNames[] = {So + Fu + To + ".txt", Hyo + Ji + ".txt"};
 
 struct Scenario {
   const char* name;
@@ -105,17 +116,21 @@ std::string ReadFileText(const std::string& path) {
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The product's archive: the stand-in diradore.exe, a library, and a read-me
-// whose long name comes back through the rename list.
-std::string ProductArchive(bool damaged) {
+// whose long name comes back through the rename list; with Japanese names,
+// two more files whose long names are code page 932 texts.
+std::string ProductArchive(bool damaged, bool japaneseNames) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
   Bytes library(100000);
   for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"}};
+  const tarn::RenamePair renames[] = {
+      {"README.TXT", "Read Me.txt"}, {"SOFUTO.TXT", JapaneseLongNames[0]}, {"HYOJI.TXT", JapaneseLongNames[1]}};
   tarn::PaxWriter writer;
   writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
+  if (japaneseNames) writer.AddStored("HYOJI.TXT", AsBytes(JapaneseLongNames[1]), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
+  if (japaneseNames) writer.AddStored("SOFUTO.TXT", AsBytes(JapaneseLongNames[0]), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
-  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, 1)), stamp);
+  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, japaneseNames ? 3 : 1)), stamp);
   Bytes archive = writer.Finish();
   std::string bytes(archive.begin(), archive.end());
   if (damaged) {
@@ -153,14 +168,16 @@ std::string SpecialFolder(int csidl) {
 
 struct Shortcut {
   bool loaded = false;
-  std::string path;
+  std::string path, workingDirectory;
 };
 
 Shortcut ReadShortcut(const std::string& file) {
   Shortcut shortcut;
   IShellLinkA* link = nullptr;
   IPersistFile* persist = nullptr;
-  std::wstring wide(file.begin(), file.end());
+  std::wstring wide(file.size() + 1, L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, file.data(), static_cast<int>(file.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                  reinterpret_cast<void**>(&link))) &&
       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
@@ -168,6 +185,8 @@ Shortcut ReadShortcut(const std::string& file) {
     char text[MAX_PATH + 1] = {};
     link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
     shortcut.path = text;
+    link->GetWorkingDirectory(text, MAX_PATH);
+    shortcut.workingDirectory = text;
     shortcut.loaded = true;
   }
   if (persist) persist->Release();
@@ -290,6 +309,14 @@ void PressAltF4(HWND window) {
   PostMessageA(target, WM_SYSKEYUP, VK_F4, 1 | scan | alt | (LPARAM{3} << 30));
 }
 
+// A message box answered by its button's identifier: the buttons' texts are
+// the system's own and follow its language.
+bool Answer(HWND box, int id) {
+  if (!HasControl(box, id, "Button")) return false;
+  e2e::PressButton(box, id);
+  return e2e::WaitUntilGone(box);
+}
+
 // Does what the step says to the window; false when it could not.
 bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std::string& typed) {
   const bool dialog = IsDestinationDialog(w);
@@ -300,11 +327,11 @@ bool Perform(const e2e::SetupProcess& setup, HWND w, const Step& step, const std
     case Act::CancelDialog: e2e::PressButton(w, CancelButton); break;
     case Act::CloseBox: e2e::CloseWindow(w); break;
     case Act::AltF4: PressAltF4(w); break;
-    case Act::Yes: return e2e::PressButtonByText(w, "Yes") && e2e::WaitUntilGone(w);
-    case Act::No: return e2e::PressButtonByText(w, "No") && e2e::WaitUntilGone(w);
-    case Act::Ok: return e2e::PressButtonByText(w, "OK") && e2e::WaitUntilGone(w);
-    case Act::Retry: return e2e::PressButtonByText(w, "Retry") && e2e::WaitUntilGone(w);
-    case Act::Cancel: return e2e::PressButtonByText(w, "Cancel") && e2e::WaitUntilGone(w);
+    case Act::Yes: return Answer(w, IDYES);
+    case Act::No: return Answer(w, IDNO);
+    case Act::Ok: return Answer(w, IDOK);
+    case Act::Retry: return Answer(w, IDRETRY);
+    case Act::Cancel: return Answer(w, IDCANCEL);
   }
   // The dialog acted: a box comes over it, it ends, or the process does.
   for (DWORD waited = 0; waited < e2e::DefaultTimeoutMs; waited += 20) {
@@ -323,6 +350,13 @@ class HeldFile {
   ~HeldFile() { Release(); }
   bool Hold(const std::string& path) {
     handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
+  // Opens it for reading as another program would, letting others read and
+  // write it but not delete it.
+  bool Read(const std::string& path) {
+    handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
   }
   void Release() {
@@ -435,6 +469,12 @@ std::vector<Scenario> Scenarios() {
         {Error("Uninstall registration failed. Try Installing as Administrator"), Act::Ok},
         {DesktopQuestion, Act::Yes}},
        0, true, FreshHandOff, false, true, true, true, true},
+      // An input/output error of the rename step, after the destination
+      // dialog: the failure guard ends the run there, silently, exit code 1.
+      {"rename_list_cannot_be_deleted", "", Dist::Complete, D::RenameListHeld,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 1, true, "", false, false, false, true},
+      {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
+       true, true, true, true},
   };
 }
 
@@ -470,7 +510,8 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   dist.CopySetup();
   if (scenario.distribution != Distribution::NoVersionFile) dist.Write("VERSION.DAT", SetupVersion);
   if (scenario.distribution != Distribution::NoArchive)
-    dist.Write("23one.pax", ProductArchive(scenario.distribution == Distribution::DamagedMember));
+    dist.Write("23one.pax", ProductArchive(scenario.distribution == Distribution::DamagedMember,
+                                           scenario.distribution == Distribution::JapaneseNames));
 
   // The destination, with a blank in its name.
   std::string destination = dist.File("Tarn Dest");
@@ -480,8 +521,15 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     destination = std::string(small) + "Tarn Dest";
     RemoveTree(destination);
   }
+  if (scenario.destination == Destination::Japanese) {
+    ASSERT_EQ(GetACP(), 932u) << "the Japanese row needs the ja_JP.UTF-8 locale (LANG and LC_ALL) under Wine";
+    destination = JapaneseDestination;
+    RemoveTree(JapaneseParent);
+    ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
+  }
   HeldFile held;
-  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume) {
+  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume &&
+      scenario.destination != Destination::Japanese) {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
@@ -489,6 +537,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     dist.Write("Tarn Dest\\SETUP.DAT", "");
     if (scenario.destination == Destination::InUse) {
       ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
+    }
+    if (scenario.destination == Destination::RenameListHeld) {
+      dist.Write("Tarn Dest\\LONGNAME.$$$", "");
+      ASSERT_TRUE(held.Read(destination + "\\LONGNAME.$$$"));
     }
   }
   if (scenario.denyRegistration) {
@@ -524,11 +576,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   // The files.
   EXPECT_EQ(Exists(destination + "\\Read Me.txt"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
-  EXPECT_FALSE(Exists(destination + "\\LONGNAME.$$$")) << name;
+  EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
   if (scenario.installed) {
     EXPECT_EQ(GetFileAttributesA((destination + "\\diradore.exe").c_str()) & FILE_ATTRIBUTE_READONLY,
               DWORD{FILE_ATTRIBUTE_READONLY})
         << name;
+    if (scenario.distribution == Distribution::JapaneseNames) {
+      for (const std::string& longName : JapaneseLongNames)
+        EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
+      EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
+      EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
+    }
     const std::string readMe = ReadFileText(destination + "\\Read Me.txt");
     EXPECT_EQ(readMe, scenario.distribution == Distribution::DamagedMember ? "Tarn-Etc, The sample product.\r\n"
                                                                            : "Tarn-Etc, the sample product.\r\n");
@@ -539,6 +597,15 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     EXPECT_EQ(log, "") << name;
   } else {
     EXPECT_EQ(log, "command: " + fill(scenario.handOff) + "\r\ndirectory: " + destination + "\r\n") << name;
+    // While the installed program ran, neither the uninstall entry nor the
+    // Start-menu shortcut of this year existed: both come after the hand-off
+    // (the locked key of a run without rights is the test's own).
+    const std::string seen = ReadFileText(destination + "\\diradore.seen");
+    EXPECT_EQ(seen.rfind("while running:\r\n", 0), 0u) << name;
+    EXPECT_EQ(seen.find(std::string("shortcut: ") + ShortcutName), std::string::npos) << name << ": " << seen;
+    if (!scenario.denyRegistration) {
+      EXPECT_EQ(seen.find("uninstall key: Tarn-Etc for 2023"), std::string::npos) << name << ": " << seen;
+    }
   }
 
   // The registry.
@@ -546,6 +613,8 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   if (scenario.uninstallKey) {
     EXPECT_EQ(UninstallValue("DisplayName"), "Tarn-Etc for 2023");
     EXPECT_EQ(UninstallValue("UninstallString"), "\"" + destination + "\\diradore.exe\" UNINSTALL");
+    EXPECT_EQ(UninstallValue("InstallLocation"), destination + "\\");
+    EXPECT_EQ(UninstallValue("DisplayIcon"), destination + "\\diradore.exe");
   }
 
   // The shortcuts point at the installed program.
@@ -554,6 +623,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   EXPECT_EQ(desktop.loaded, scenario.desktop) << name;
   if (startMenu.loaded) {
     EXPECT_EQ(startMenu.path, destination + "\\diradore.exe");
+    EXPECT_EQ(startMenu.workingDirectory, destination);
   }
   if (desktop.loaded) {
     EXPECT_EQ(desktop.path, destination + "\\diradore.exe");
@@ -567,6 +637,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
+  if (scenario.destination == Destination::Japanese) RemoveTree(JapaneseParent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),

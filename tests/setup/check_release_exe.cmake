@@ -1,7 +1,8 @@
 # Checks the release setup.exe: a 32-bit (PE32) Windows GUI program that
 # imports system DLLs only (no MinGW runtime travels with it), with ASLR
-# (and the relocations it needs) and DEP switched on.
-# cmake -DEXE=<setup.exe> -DOBJDUMP=<objdump> -P check_release_exe.cmake
+# (and the relocations it needs) and DEP switched on; with NM, that its
+# callbacks keep the Windows calling convention.
+# cmake -DEXE=<setup.exe> -DOBJDUMP=<objdump> [-DNM=<nm>] -P check_release_exe.cmake
 # Says "SKIP: no release build" (which the test treats as skipped) when the
 # release build is absent.
 cmake_minimum_required(VERSION 3.25)
@@ -44,6 +45,47 @@ foreach(line IN LISTS imports)
     list(APPEND problems "imports ${dll}.dll, which is not a system DLL")
   endif()
 endforeach()
+
+# Every procedure that the system calls back keeps the Windows calling
+# convention (stdcall): only the 32-bit release would crash on a wrong one,
+# and the tests run the 64-bit build. In the release's objects a stdcall
+# function carries its argument bytes as a decoration (Name@16). The named
+# callbacks must be there with theirs, and no function with the parameters of
+# a window, dialog, enumeration or hook procedure may lack one.
+if(NM)
+  get_filename_component(exe_dir "${EXE}" DIRECTORY)
+  file(GLOB_RECURSE objects "${exe_dir}/CMakeFiles/setup.dir/*.obj" "${exe_dir}/CMakeFiles/tarn_setup.dir/*.obj")
+  if(NOT objects)
+    list(APPEND problems "no object files beside ${EXE}")
+  else()
+    execute_process(COMMAND "${NM}" -C --defined-only ${objects} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      list(APPEND problems "${NM} failed on the release objects")
+    endif()
+    string(REGEX MATCHALL "[^\n]* [Tt] [^\n]*" functions "${symbols}")
+    foreach(callback "DestinationDialogProc\\(.*\\)@16" "ProgressDialogProc\\(.*\\)@16"
+                     "DisabledThreadWindows::Collect\\(.*\\)@8" " WinMain@16")
+      if(NOT symbols MATCHES "${callback}")
+        list(APPEND problems "no stdcall callback matching ${callback}")
+      endif()
+    endforeach()
+    set(callback_parameters
+        "HWND__\\*, unsigned int, unsigned int, long"  # window and dialog procedures
+        "HWND__\\*, long"                              # window enumeration
+        "HWND__\\*, unsigned int, long, long"          # folder-browser callback
+        "int, unsigned int, long")                       # hooks
+    foreach(line IN LISTS functions)
+      foreach(parameters IN LISTS callback_parameters)
+        if(line MATCHES "\\(${parameters}\\)$")
+          string(REGEX REPLACE "^.* [Tt] " "" name "${line}")
+          list(APPEND problems "${name} looks like a callback of the system but is not stdcall")
+        endif()
+      endforeach()
+    endforeach()
+    list(LENGTH functions function_count)
+    message("stdcall check: ${function_count} functions in the release objects")
+  endif()
+endif()
 
 file(SIZE "${EXE}" size)
 message("${EXE}: ${size} bytes; imports: ${imports}")

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -575,6 +576,95 @@ TEST_F(DestinationDialogTest, CancelledBrowserLeavesTheFieldAndShowsTheTitle) {
   std::string title;
   EXPECT_EQ(Browse(true, &title), root_ + "\\empty");
   EXPECT_EQ(title, "Please select a parent directory for Installation");
+}
+
+// ---- a dialog that cannot be created; auto-completion ----
+
+LRESULT CALLBACK RefuseEveryWindow(int code, WPARAM wParam, LPARAM lParam) {
+  return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A dialog that never came up hands back nothing and overwrites nothing: the
+// folder remembered by an earlier run stays in both stores.
+TEST_F(DefaultDestinationTest, ADialogThatCannotBeCreatedRemembersNothing) {
+  RememberDestination("D:\\Earlier\\tarnetc.w17");
+  ChosenDestination.clear();
+  HHOOK refuse = SetWindowsHookExA(WH_CBT, RefuseEveryWindow, nullptr, GetCurrentThreadId());
+  ASSERT_NE(refuse, nullptr);
+  std::string destination = "not set";
+  bool iconOnly = true;
+  const bool accepted = QueryDestination(destination, iconOnly);
+  UnhookWindowsHookEx(refuse);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(destination, "");
+  EXPECT_EQ(ReadIni("TY_17"), "D:\\Earlier\\tarnetc.w17");
+  EXPECT_EQ(ReadProfile("TY_17"), "D:\\Earlier\\tarnetc.w17");
+}
+
+// The calls that reached SHAutoComplete while a hook stood in for it.
+struct AutoCompleteCall {
+  HWND edit;
+  DWORD flags;
+};
+std::vector<AutoCompleteCall> autoCompleteCalls;
+
+HRESULT WINAPI RecordAutoComplete(HWND edit, DWORD flags) {
+  autoCompleteCalls.push_back({edit, flags});
+  return S_OK;
+}
+
+#if defined(__x86_64__)
+// While it lives, the entry point's first bytes jump to RecordAutoComplete
+// (mov rax, imm64; jmp rax); the original bytes come back afterwards.
+class AutoCompleteHook {
+ public:
+  explicit AutoCompleteHook(void* entry) : entry_(static_cast<unsigned char*>(entry)) {
+    unsigned char jump[sizeof saved_] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+    const auto target = reinterpret_cast<std::uintptr_t>(&RecordAutoComplete);
+    std::memcpy(jump + 2, &target, sizeof target);
+    std::memcpy(saved_, entry_, sizeof saved_);
+    Write(jump);
+  }
+  ~AutoCompleteHook() { Write(saved_); }
+  AutoCompleteHook(const AutoCompleteHook&) = delete;
+  AutoCompleteHook& operator=(const AutoCompleteHook&) = delete;
+
+ private:
+  void Write(const unsigned char* bytes) {
+    DWORD protection = 0;
+    VirtualProtect(entry_, sizeof saved_, PAGE_EXECUTE_READWRITE, &protection);
+    std::memcpy(entry_, bytes, sizeof saved_);
+    VirtualProtect(entry_, sizeof saved_, protection, &protection);
+    FlushInstructionCache(GetCurrentProcess(), entry_, sizeof saved_);
+  }
+  unsigned char* entry_;
+  unsigned char saved_[12];
+};
+#endif
+
+// The dialog switches on the system's auto-completion for its field, with
+// file-system names only (SHACF_FILESYS_ONLY).
+TEST_F(DestinationDialogTest, SwitchesOnFileSystemAutoCompletionForTheField) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the hook writes x86-64 code";
+#else
+  InitializeUtil();  // the start-up look-up of the entry point (and year 2000)
+  SetProductYear("2017");
+  ASSERT_NE(AutoCompleteEntry(), nullptr);
+  autoCompleteCalls.clear();
+  HWND edit = nullptr;
+  {
+    AutoCompleteHook hook(reinterpret_cast<void*>(AutoCompleteEntry()));
+    BoxScript script;
+    RunDialog([&](HWND dialog) {
+      edit = GetDlgItem(dialog, IDC_DESTINATION);
+      Click(dialog, IDC_INSTALL);
+    });
+  }
+  ASSERT_EQ(autoCompleteCalls.size(), 1u);
+  EXPECT_EQ(autoCompleteCalls[0].edit, edit);
+  EXPECT_EQ(autoCompleteCalls[0].flags, DWORD{0x10});
+#endif
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ TEST_F(HandOff, PassesTheSetupFolderAndArgumentsToTheInstalledProgram) {
       {"a /D= argument with blanks", false, true, R"("/D=C:\My Apps\Tarn Etc" -u)", Fresh, true,
        R"( "/D=C:\My Apps\Tarn Etc" "-u")"},
       {"missing program", false, false, "/U", Update, false, ""},
+      {"a lone quote at the end passes nothing on", false, false, "/X \"", Existing, true, R"( "/X")"},
   };
   for (const HandOffCase& c : cases) {
     SCOPED_TRACE(c.name);

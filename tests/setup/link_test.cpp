@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "link.h"
 #include "boxscript.h"
@@ -247,6 +248,18 @@ TEST_F(CreateShortcutsTest, AFolderThatCannotBeResolvedSkipsItsShortcutWithAMess
     EXPECT_FALSE(std::filesystem::exists(std::string(current) + "\\" + folderName_));
     EXPECT_FALSE(std::filesystem::exists(std::string(current) + "\\" + fileName_));
   }
+}
+
+// A thread on which COM was never initialised cannot create the shell link
+// object: the message, and nothing else (no folder, no file, no question).
+TEST_F(CreateShortcutsTest, AShellLinkObjectThatCannotBeCreatedIsReportedAlone) {
+  tarntest::BoxScript boxes({IDYES});
+  std::thread withoutCom(
+      [&] { CreateShortcuts(true, destination_.path(), "diradore.exe", "", folderName_, fileName_); });
+  withoutCom.join();
+  EXPECT_EQ(boxes.shown(), std::vector<tarntest::Box>{tarntest::Error(nullptr, "Link creation failure (UNKNOWN)")});
+  EXPECT_FALSE(std::filesystem::exists(programs_ + folderName_));
+  EXPECT_FALSE(regtest::FileExists(DesktopLink()));
 }
 
 }  // namespace

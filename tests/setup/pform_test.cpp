@@ -324,4 +324,27 @@ TEST(CanOpenExclusively, TellsAFileInUseAndLeavesItReadOnly) {
   EXPECT_FALSE(FileExists(temp / "missing.exe"));
 }
 
+// The destination as the user may type it, with a trailing backslash: the
+// in-use check still finds the program in it.
+TEST_F(ProgressDialog, InUseCheckFindsTheProgramWithOrWithoutATrailingBackslash) {
+  WriteFileText(In("diradore.exe"), "running");
+  for (const std::string& typed : {destination + "\\", destination}) {
+    SCOPED_TRACE(typed);
+    boxes.Clear();
+    SetFileAttributesA(In("diradore.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+    auto held = std::make_unique<win::UniqueFile>(
+        CreateFileA(In("diradore.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(*held);
+    boxes.SetAnswer([&](const ShownBox&) {
+      held.reset();  // the other program ends
+      return IDRETRY;
+    });
+    EXPECT_EQ(RunProgressDialog(typed), 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Program Already Running");
+    EXPECT_EQ(AttributesOf(In("diradore.exe")), DWORD{FILE_ATTRIBUTE_READONLY});
+    EXPECT_EQ(Listing(destination), (std::vector<std::string>{"A.TXT", "B.DLL", "diradore.exe"}));
+  }
+}
+
 }  // namespace

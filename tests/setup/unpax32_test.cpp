@@ -740,4 +740,45 @@ TEST(FullDisk, FailedWritesAreReportedOncePerMember) {
   for (const char* name : {"SMALL.TXT", "BIG.BIN", "BIGZ.TXT"}) DeleteFileA((destination + "\\" + name).c_str());
 }
 
+// Offsets at or above 2 GiB lie beyond any archive: the reader must find
+// nothing there, never bytes from where the file happened to stand. The trap:
+// the first member's entry describes the 33 bytes that follow it (the second
+// entry) with their true CRC, so a seek that failed and left the position
+// after the entry would extract them without a word.
+TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
+  const Bytes two = AsBytes("the second member");
+  const Bytes archive = ArchiveOf({Stored("ONE.TXT", AsBytes("first")), Stored("TWO.TXT", two)});
+  const std::size_t directory = tarn::ParseArchiveHeader(archive.data()).DirectoryOffset;
+  const Bytes secondEntry(archive.begin() + static_cast<std::ptrdiff_t>(directory + tarn::DirectoryEntrySize),
+                          archive.begin() + static_cast<std::ptrdiff_t>(directory + 2 * tarn::DirectoryEntrySize));
+  int n = 0;
+  for (std::uint32_t offset : {0x80000000u, 0xC0000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(offset);
+    // A member's data far away: that member comes out empty and is reported,
+    // the other whole.
+    NewDestination("member" + std::to_string(++n));
+    Bytes farMember = archive;
+    tarn::DirectoryEntry entry = EntryOf(archive, 0);
+    entry.DataOffset = offset;
+    entry.UncompressedSize = tarn::DirectoryEntrySize;
+    entry.MemberCrc = CrcOf(secondEntry);
+    tarn::SerializeDirectoryEntry(entry, farMember.data() + directory);
+    Extract(farMember);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "CRC MISMATCH \"" + In("ONE.TXT") + "\"");
+    EXPECT_TRUE(ReadFileBytes(In("ONE.TXT")).empty());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("TWO.TXT")), two));
+
+    // The directory far away: no entry is read, none from where the header
+    // reading left the file either.
+    NewDestination("directory" + std::to_string(n));
+    Bytes farDirectory = archive;
+    tarn::SerializeArchiveHeader({2, offset}, farDirectory.data());
+    Extract(farDirectory);
+    EXPECT_EQ(Listing(destination), std::vector<std::string>{});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Proves paxtool as a user runs it: round trips, reproducible archives,
 // refusals, damaged archives, the installer's naming rules on extraction,
-// the filters, and the exit codes scripts rely on.
+// names in the publisher's Windows code page (UTF-8 on disk), the filters,
+// and the exit codes scripts rely on.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -462,6 +463,26 @@ TEST_F(PaxTool, DistLaysOutAFolderThatVerifies) {
   EXPECT_TRUE(fs::exists(dir_ / "installed" / "Thread Support Library.dll"));
 }
 
+// A distribution for Japanese systems: its names in code page 932, which
+// verify must be told as well.
+TEST_F(PaxTool, DistAndVerifyTakeTheCodePage) {
+  MakeProduct(dir_ / "product");
+  Spill(dir_ / "product" / "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt", "so fu to");  // ソフト.txt
+  Spill(dir_ / "setup.exe", FakeSetupProgram());
+  const std::string dist = "dist product --year 2017 --version 3.12 --setup setup.exe -o ";
+  Outcome refused = Tool(dist + "western");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("cannot be written in code page 1252"), std::string::npos) << refused.err;
+
+  Outcome d = Tool(dist + "japanese --code-page 932");
+  ASSERT_EQ(d.code, 0) << d.err;
+  Outcome v = Tool("verify --code-page 932 japanese");
+  EXPECT_EQ(v.code, 0) << v.err;
+  Outcome western = Tool("verify japanese");
+  EXPECT_EQ(western.code, 1);
+  EXPECT_NE(western.err.find("is not a plain file name"), std::string::npos) << western.err;
+}
+
 TEST_F(PaxTool, DistRefusesBadInputs) {
   MakeProduct(dir_ / "product");
   MakeSample(dir_ / "noprogram");
@@ -575,6 +596,114 @@ TEST_F(PaxTool, DistSignsSetupWhenGivenACertificate) {
   Outcome bad = Tool("dist product --year 2017 --version 3.12 --setup setup.exe --cert bad.pem --key key.pem -o x");
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("signing with osslsigncode failed"), std::string::npos) << bad.err;
+}
+
+// Each code page: the names on disk (UTF-8) and the same names as the
+// archive holds them.
+struct CodePageNames {
+  unsigned codePage;
+  std::vector<std::pair<std::string, std::string>> names;  // UTF-8, code page bytes
+};
+
+TEST_F(PaxTool, NamesTravelInThePublishersCodePage) {
+  const CodePageNames cases[] = {
+      {1252, {{"Caf\xC3\xA9.txt", "Caf\xE9.txt"}, {"\xC3\x9Cn\xC3\xAF.txt", "\xDCn\xEF.txt"}}},
+      {932, {{"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt", "\x83\x5C\x83\x74\x83\x67.txt"},  // ソフト.txt
+             {"\xE8\xA1\xA8\xE7\xA4\xBA.txt", "\x95\x5C\x8E\xA6.txt"}}},                     // 表示.txt
+      {936, {{"\xE4\xB8\xAD\xE6\x96\x87.txt", "\xD6\xD0\xCE\xC4.txt"}}},                       // 中文.txt
+      {949, {{"\xED\x95\x9C\xEA\xB8\x80.txt", "\xC7\xD1\xB1\xDB.txt"}}},                       // 한글.txt
+      {950, {{"\xE4\xB8\xAD\xE6\x96\x87.txt", "\xA4\xA4\xA4\xE5.txt"}}},                       // 中文.txt
+  };
+  for (const CodePageNames& c : cases) {
+    const std::string cp = " --code-page " + std::to_string(c.codePage);
+    SCOPED_TRACE(cp);
+    fs::remove_all(dir_ / "src");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "src");
+    Spill(dir_ / "src" / "README.TXT", "plain");
+    for (const auto& [utf8, bytes] : c.names) Spill(dir_ / "src" / utf8, utf8);
+
+    Outcome created = Tool("create --store" + cp + " -o p.pax src");
+    ASSERT_EQ(created.code, 0) << created.err;
+    const std::string archive = Slurp(dir_ / "p.pax");  // stored: the rename list is in plain sight
+    for (const auto& [utf8, bytes] : c.names)
+      EXPECT_NE(archive.find("\r\n" + bytes + "\r\n"), std::string::npos) << utf8;
+
+    Outcome listed = Tool("list" + cp + " p.pax");
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    for (const auto& [utf8, bytes] : c.names) EXPECT_NE(listed.out.find(utf8), std::string::npos) << listed.out;
+    Outcome tested = Tool("test" + cp + " p.pax");
+    EXPECT_EQ(tested.code, 0) << tested.err;
+
+    Outcome extracted = Tool("extract" + cp + " p.pax -C out");
+    EXPECT_EQ(extracted.code, 0) << extracted.err;
+    ExpectSameFolders(dir_ / "src", dir_ / "out");
+  }
+}
+
+// One archive whose long names are the same bytes read by two code pages:
+// 0x83 0x5C is a letter in 932 and ends in a backslash in 1252; 0xE9 is a
+// letter in 1252 and a lead byte without its trail byte in 932.
+TEST_F(PaxTool, TheCodePageDecidesWhichNamesArePlain) {
+  tarn::PaxWriter w;
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
+  w.AddStored("CAFE.TXT", Bytes{'c'}, stamp);
+  const tarn::RenamePair pairs[] = {{"SOFUTO.TXT", "\x83\x5C\x83\x74\x83\x67.txt"}, {"CAFE.TXT", "caf\xE9.txt"}};
+  const std::string list = tarn::FormatRenameList(pairs, 2);
+  w.AddStored(std::string(tarn::RenameListName), Bytes(list.begin(), list.end()), stamp);
+  w.AddStored("SOFUTO.TXT", Bytes{'s'}, stamp);
+  Spill(dir_ / "names.pax", w.Finish());
+
+  struct Case {
+    unsigned codePage;
+    std::set<std::string> extracted;
+    std::string refused;  // the long name the test and the extraction refuse, as shown
+  };
+  const Case cases[] = {
+      {932, {"CAFE.TXT", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"}, "\"caf\\xE9.txt\" is not a plain file name"},
+      {1252, {"SOFUTO.TXT", "caf\xC3\xA9.txt"}, "\"\xC6\x92\\\xC6\x92t\xC6\x92g.txt\" is not a plain file name"},
+  };
+  for (const Case& c : cases) {
+    const std::string cp = " --code-page " + std::to_string(c.codePage);
+    SCOPED_TRACE(cp);
+    Outcome tested = Tool("test" + cp + " names.pax");
+    EXPECT_EQ(tested.code, 1);
+    EXPECT_NE(tested.err.find("long name " + c.refused), std::string::npos) << tested.err;
+
+    fs::remove_all(dir_ / "out");
+    Outcome extracted = Tool("extract" + cp + " names.pax -C out");
+    EXPECT_EQ(extracted.code, 1) << extracted.err;
+    EXPECT_NE(extracted.err.find("not a plain file name; not renamed"), std::string::npos) << extracted.err;
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, c.extracted);
+  }
+}
+
+TEST_F(PaxTool, CreateRefusesNamesTheCodePageCannotHold) {
+  struct Case {
+    std::string file;
+    std::string options;
+    std::string error;
+  };
+  const Case cases[] = {
+      // Japanese letters have no place in code page 1252, the default.
+      {"\xE3\x82\xBD.txt", "", "cannot be written in code page 1252 (see --code-page)"},
+      // The yen sign would come out as 0x5C, a backslash, in code page 932.
+      {"\xC2\xA5.txt", " --code-page 932", "cannot be written in code page 932 (see --code-page)"},
+      {"A.TXT", " --code-page 65001", "--code-page: 65001 is not a code page for names"},
+      {"A.TXT", " --code-page 437", "--code-page: 437 is not a code page for names"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + c.options);
+    fs::remove_all(dir_ / "src");
+    fs::create_directories(dir_ / "src");
+    Spill(dir_ / "src" / c.file, "x");
+    Outcome created = Tool("create" + c.options + " -o p.pax src");
+    EXPECT_EQ(created.code, 2);
+    EXPECT_NE(created.err.find(c.error), std::string::npos) << created.err;
+    EXPECT_FALSE(fs::exists(dir_ / "p.pax"));
+  }
 }
 
 }  // namespace

@@ -37,8 +37,6 @@ class StringTextSource : public tarn::TextSource {
   std::size_t pos_ = 0;
 };
 
-std::string Quote(std::string_view name) { return "\"" + Printable(name) + "\""; }
-
 }  // namespace
 
 std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory) {
@@ -84,19 +82,22 @@ RenameList ReadRenameList(OpenArchive& archive) {
   return list;
 }
 
-std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory) {
+std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory,
+                                          const NameCodePage& codePage) {
   std::vector<std::string> faults;
   std::set<std::string> members, shorts, longs;
+  auto Quote = [&](std::string_view name) { return "\"" + codePage.Display(name) + "\""; };
+  auto UpperAscii = [&](std::string_view name) { return paxtool::UpperAscii(name, codePage.LeadBytes()); };
   for (const tarn::DirectoryEntry& e : directory.entries)
     if (e.HasValidNameLength()) members.insert(UpperAscii(e.Name()));
   std::size_t number = 0;
   for (const tarn::RenamePair& p : list.pairs) {
     std::string where = "rename list pair " + std::to_string(++number) + ": ";
-    if (!tarn::IsPlainFileName(p.shortName))
+    if (!codePage.IsPlainName(p.shortName))
       faults.push_back(where + "short name " + Quote(p.shortName) + " is not a plain file name");
     else if (members.count(UpperAscii(p.shortName)) == 0)
       faults.push_back(where + "short name " + Quote(p.shortName) + " is not a member");
-    if (!tarn::IsPlainFileName(p.longName))
+    if (!codePage.IsPlainName(p.longName))
       faults.push_back(where + "long name " + Quote(p.longName) + " is not a plain file name");
     if (!shorts.insert(UpperAscii(p.shortName)).second)
       faults.push_back(where + "short name " + Quote(p.shortName) + " given twice");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "files.h"
 #include "paxreader.h"
 #include "renamelist.h"
@@ -37,15 +38,17 @@ std::vector<tarn::RenamePair> ParseRenameList(const std::string& text);
 std::vector<std::string> ReadTextLines(const std::string& text, std::size_t count);
 
 // Faults of the pairs: names not plain, short names matching no member,
-// a short or long name given twice.
-std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory);
+// a short or long name given twice. Names are judged and shown as text of
+// the code page.
+std::vector<std::string> RenameListFaults(const RenameList& list, const tarn::ArchiveDirectory& directory,
+                                          const NameCodePage& codePage);
 
 }  // namespace paxtool
 
 namespace paxtool {
 // Every fault of an archive, "MEMBER: cause" or a cause alone: its
 // structure, each member's name, CRC, stream and size, and the rename list.
-std::vector<std::string> ArchiveFaults(OpenArchive& archive);
+std::vector<std::string> ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage);
 // Why a member is not sound, from what its extraction found.
 std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& entry, const tarn::MemberResult& result);
 }  // namespace paxtool

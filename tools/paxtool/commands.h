@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "implode.h"
 
 namespace paxtool {
@@ -18,12 +19,15 @@ struct CreateOptions {
   bool store = false;              // store every member, implode none
   unsigned dictionaryBits = 6;     // 4, 5 or 6
   std::optional<std::int64_t> sourceDateEpoch;  // every member's time when set
+  unsigned codePage = DefaultCodePage();        // of the names in the archive
 };
 int Create(const CreateOptions& options);
 
-int List(const std::filesystem::path& archive);
-int Test(const std::filesystem::path& archive);
-int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// `codePage`: the Windows code page of the archive's names (codepage.h).
+int List(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage());
+int Test(const std::filesystem::path& archive, unsigned codePage = DefaultCodePage());
+int Extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
+            unsigned codePage = DefaultCodePage());
 
 // A distribution folder: the release setup.exe, VERSION.DAT and the
 // archive named by the year, optionally with setup.exe signed.
@@ -36,9 +40,10 @@ struct DistOptions {
   unsigned dictionaryBits = 6;
   std::optional<std::int64_t> sourceDateEpoch;
   std::filesystem::path certificate, key;  // both or neither
+  unsigned codePage = DefaultCodePage();
 };
 int Dist(const DistOptions& options);
-int Verify(const std::filesystem::path& folder);
+int Verify(const std::filesystem::path& folder, unsigned codePage = DefaultCodePage());
 
 // Raw imploded streams; "-" stands for stdin or stdout.
 struct ImplodeFilterOptions {

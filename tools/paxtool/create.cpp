@@ -30,7 +30,6 @@ void AddFile(const fs::path& path, std::vector<Input>& inputs) {
   if (!fs::is_regular_file(path, ec)) throw ToolError(PathText(path), "not a regular file");
   Input in;
   in.path = path;
-  in.longName = path.filename().string();
   in.size = fs::file_size(path, ec);
   if (ec) throw ToolError(PathText(path), "cannot read its size: " + ec.message());
   inputs.push_back(std::move(in));
@@ -61,14 +60,22 @@ std::vector<Input> Gather(const std::vector<fs::path>& paths) {
   return inputs;
 }
 
-void CheckNames(const std::vector<Input>& inputs) {
+// Gives each input its name in the archive's code page, and refuses names
+// that the installer would not write.
+void CheckNames(std::vector<Input>& inputs, const NameCodePage& codePage) {
   std::map<std::string, const Input*> seen;
-  for (const Input& in : inputs) {
-    if (!tarn::IsPlainFileName(in.longName))
+  for (Input& in : inputs) {
+    std::optional<std::string> name = codePage.FromLocal(in.path.filename());
+    if (!name)
+      throw ToolError(PathText(in.path), "the name cannot be written in code page " +
+                                             std::to_string(codePage.Number()) + " (see --code-page)");
+    in.longName = *name;
+    if (!codePage.IsPlainName(in.longName))
       throw ToolError(PathText(in.path), "the name is not a plain Windows file name");
-    if (UpperAscii(in.longName) == tarn::RenameListName)
+    const std::string upper = UpperAscii(in.longName, codePage.LeadBytes());
+    if (upper == tarn::RenameListName)
       throw ToolError(PathText(in.path), "the name LONGNAME.$$$ is kept for the rename list");
-    auto [it, fresh] = seen.emplace(UpperAscii(in.longName), &in);
+    auto [it, fresh] = seen.emplace(upper, &in);
     if (!fresh)
       throw ToolError(PathText(in.path), "same name as " + PathText(it->second->path) +
                                              " (Windows does not tell case apart)");
@@ -95,8 +102,9 @@ void AddMember(tarn::PaxWriter& writer, const std::string& name, const std::vect
 }  // namespace
 
 int Create(const CreateOptions& options) {
+  const NameCodePage codePage(options.codePage);
   std::vector<Input> inputs = Gather(options.inputs);
-  CheckNames(inputs);
+  CheckNames(inputs, codePage);
   for (const Input& in : inputs) {
     std::error_code ec;
     if (fs::equivalent(in.path, options.output, ec))
@@ -113,7 +121,8 @@ int Create(const CreateOptions& options) {
   }
   // Members land side by side in one folder, and offsets stay below 2 GiB.
   if (total >= tarn::MaxArchiveOffset) throw ToolError(PathText(options.output), "the files add up to 2 GiB or more");
-  std::vector<std::string> shorts = AssignShortNames(longNames, {std::string(tarn::RenameListName)});
+  std::vector<std::string> shorts =
+      AssignShortNames(longNames, {std::string(tarn::RenameListName)}, codePage.LeadBytes());
   for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i].shortName = shorts[i];
   std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.shortName < b.shortName; });
 

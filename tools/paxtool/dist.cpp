@@ -111,6 +111,7 @@ int Dist(const DistOptions& options) {
   create.store = options.store;
   create.dictionaryBits = options.dictionaryBits;
   create.sourceDateEpoch = options.sourceDateEpoch;
+  create.codePage = options.codePage;
   Create(create);
 
   const std::string version = options.year + "\r\n" + options.major + "\r\n" + options.minor + "\r\n";
@@ -123,7 +124,7 @@ int Dist(const DistOptions& options) {
   return ExitOk;
 }
 
-int Verify(const fs::path& folder) {
+int Verify(const fs::path& folder, unsigned codePage) {
   std::vector<std::pair<std::string, std::string>> faults;  // file, cause
   auto fault = [&](const fs::path& file, const std::string& cause) { faults.emplace_back(PathText(file), cause); };
   std::error_code ec;
@@ -150,7 +151,8 @@ int Verify(const fs::path& folder) {
       fault(archivePath, "missing (the archive is named by the year in VERSION.DAT)");
     } else {
       OpenArchive archive(archivePath);
-      for (const std::string& f : ArchiveFaults(archive)) fault(archivePath, f);
+      const NameCodePage names(codePage);
+      for (const std::string& f : ArchiveFaults(archive, names)) fault(archivePath, f);
       bool found = false;
       for (const tarn::DirectoryEntry& e : archive.directory.entries)
         if (e.HasValidNameLength() && UpperAscii(e.Name()) == UpperAscii(InstalledProgram)) found = true;

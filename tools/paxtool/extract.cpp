@@ -44,7 +44,9 @@ bool OpenOutput(const fs::path& path, std::ofstream& out) {
 
 }  // namespace
 
-int Extract(const fs::path& archivePath, const fs::path& folder) {
+int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePageNumber) {
+  const NameCodePage codePage(codePageNumber);
+  const tarn::LeadBytePredicate lead = codePage.LeadBytes();
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
   int status = ExitOk;
@@ -65,17 +67,23 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
   Progress progress("paxtool: extracting " + PathText(archivePath.filename()), total);
   tarn::MemberReader reader(archive.source);
-  std::map<std::string, std::string> extracted;  // upper case -> name as written
+  std::map<std::string, fs::path> extracted;  // upper case -> name as written
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
+    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), lead);
+    std::string label =
+        e.HasValidNameLength() ? "\"" + codePage.Display(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
     if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain) {
-      std::string label = e.HasValidNameLength() ? "\"" + Printable(e.Name()) + "\"" : "entry " + std::to_string(k + 1);
       fault(archivePath, label + ": " + tarn::EntryProblemText(problem) + "; not extracted");
       continue;
     }
     const std::string name(e.Name());
-    const fs::path target = folder / name;
+    const std::optional<fs::path> local = codePage.ToLocal(name);
+    if (!local) {
+      fault(archivePath, label + ": not a name in code page " + std::to_string(codePage.Number()) + "; not extracted");
+      continue;
+    }
+    const fs::path target = folder / *local;
     std::ofstream out;
     bool opened = OpenOutput(target, out);
     if (!opened) fault(target, "cannot create", ExitFailure);
@@ -88,7 +96,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
       tarn::CivilTime t = tarn::UnpackDosDateTime({e.DosDate, e.DosTime});
       if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.hour < 24 && t.minute < 60 && t.second < 60)
         SetModifiedSeconds(target, tarn::UnixSecondsFromCivil(t));
-      extracted[UpperAscii(name)] = name;
+      extracted[UpperAscii(name, lead)] = *local;
     }
     for (const std::string& f : MemberFaults(e, result)) fault(target, f);
   }
@@ -98,22 +106,30 @@ int Extract(const fs::path& archivePath, const fs::path& folder) {
     const fs::path listFile = folder / list->second;
     std::vector<std::uint8_t> bytes = ReadWholeFile(listFile);
     for (const tarn::RenamePair& p : ParseRenameList(std::string(bytes.begin(), bytes.end()))) {
-      if (!tarn::IsPlainFileName(p.shortName) || !tarn::IsPlainFileName(p.longName)) {
-        fault(listFile, "pair \"" + Printable(p.shortName) + "\" -> \"" + Printable(p.longName) +
-                            "\": not a plain file name; not renamed");
+      const std::string longName = "\"" + codePage.Display(p.longName) + "\"";
+      if (!codePage.IsPlainName(p.shortName) || !codePage.IsPlainName(p.longName)) {
+        fault(listFile, "pair \"" + codePage.Display(p.shortName) + "\" -> " + longName +
+                            ": not a plain file name; not renamed");
+        continue;
+      }
+      const std::optional<fs::path> shortLocal = codePage.ToLocal(p.shortName);
+      const std::optional<fs::path> longLocal = codePage.ToLocal(p.longName);
+      if (!shortLocal || !longLocal) {
+        fault(listFile, "pair \"" + codePage.Display(p.shortName) + "\" -> " + longName + ": not a name in code page " +
+                            std::to_string(codePage.Number()) + "; not renamed");
         continue;
       }
       // Windows finds the short name whatever its case; so do we.
-      auto it = extracted.find(UpperAscii(p.shortName));
-      const fs::path from = folder / (it != extracted.end() ? it->second : p.shortName);
-      switch (RenameNoReplace(from, folder / p.longName)) {
+      auto it = extracted.find(UpperAscii(p.shortName, lead));
+      const fs::path from = folder / (it != extracted.end() ? it->second : *shortLocal);
+      switch (RenameNoReplace(from, folder / *longLocal)) {
         case RenameOutcome::Done: break;
         case RenameOutcome::TargetExists:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": that file exists"); break;
+          fault(from, "not renamed to " + longName + ": that file exists"); break;
         case RenameOutcome::SourceMissing:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\": no such member"); break;
+          fault(from, "not renamed to " + longName + ": no such member"); break;
         case RenameOutcome::Failed:
-          fault(from, "not renamed to \"" + Printable(p.longName) + "\"", ExitFailure); break;
+          fault(from, "not renamed to " + longName, ExitFailure); break;
       }
     }
     fs::remove(listFile, ec);

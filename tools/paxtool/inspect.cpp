@@ -49,10 +49,10 @@ std::string Stamp(const tarn::DirectoryEntry& e) {
   return text;
 }
 
-std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index) {
+std::string MemberLabel(const tarn::DirectoryEntry& e, std::size_t index, const NameCodePage& codePage) {
   if (!e.HasValidNameLength()) return "entry " + std::to_string(index + 1);
   if (e.Name().empty()) return "entry " + std::to_string(index + 1) + " (empty name)";
-  return Printable(e.Name());
+  return codePage.Display(e.Name());
 }
 
 }  // namespace
@@ -74,12 +74,13 @@ std::vector<std::string> MemberFaults(const tarn::DirectoryEntry& e, const tarn:
   return faults;
 }
 
-int List(const fs::path& path) {
+int List(const fs::path& path, unsigned codePageNumber) {
+  const NameCodePage codePage(codePageNumber);
   OpenArchive archive(path);
   const tarn::ArchiveDirectory& dir = archive.directory;
   RenameList renames = ReadRenameList(archive);
   std::map<std::string, std::string> longNames;
-  for (const tarn::RenamePair& p : renames.pairs) longNames[UpperAscii(p.shortName)] = p.longName;
+  for (const tarn::RenamePair& p : renames.pairs) longNames[UpperAscii(p.shortName, codePage.LeadBytes())] = p.longName;
 
   std::printf("%-12s %10s %10s %5s  %-19s  %-4s  %-20s %s\n", "Name", "Size", "Packed", "Ratio", "Date and time",
               "CRC", "Method", "Long name");
@@ -87,13 +88,13 @@ int List(const fs::path& path) {
   int status = ExitOk;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string name = MemberLabel(e, k), note;
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
+    std::string name = MemberLabel(e, k, codePage), note;
+    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.LeadBytes());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
       status = ExitFaults;
-    } else if (auto it = longNames.find(UpperAscii(e.Name())); it != longNames.end()) {
-      note = Printable(it->second);
+    } else if (auto it = longNames.find(UpperAscii(e.Name(), codePage.LeadBytes())); it != longNames.end()) {
+      note = codePage.Display(it->second);
     }
     std::printf("%-12s %10" PRIu32 " %10" PRIu32 " %5s  %s  %04" PRIX32 "  %-20s %s\n", name.c_str(),
                 e.UncompressedSize, e.IsStored() ? e.UncompressedSize : e.CompressedSize, Ratio(e).c_str(),
@@ -111,7 +112,7 @@ int List(const fs::path& path) {
   return status;
 }
 
-std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
+std::vector<std::string> ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   std::vector<std::string> faults = DirectoryFaults(dir);
   auto fault = [&](const std::string& where, const std::string& cause) { faults.push_back(where + ": " + cause); };
@@ -123,8 +124,8 @@ std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
   tarn::MemberReader reader(archive.source);
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    std::string label = MemberLabel(e, k);
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size());
+    std::string label = MemberLabel(e, k, codePage);
+    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.LeadBytes());
     if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
       fault(label, std::string(tarn::EntryProblemText(problem)) + "; it would not be extracted");
     if (problem == tarn::EntryProblem::OffsetTooLarge) fault(label, tarn::EntryProblemText(problem));
@@ -132,14 +133,15 @@ std::vector<std::string> ArchiveFaults(OpenArchive& archive) {
     for (const std::string& f : MemberFaults(e, result)) fault(label, f);
   }
   RenameList renames = ReadRenameList(archive);
-  for (const std::string& f : RenameListFaults(renames, dir)) faults.push_back(f);
+  for (const std::string& f : RenameListFaults(renames, dir, codePage)) faults.push_back(f);
   if (archive.source.ReadFailed()) throw ToolError(PathText(archive.path), "read failed");
   return faults;
 }
 
-int Test(const fs::path& path) {
+int Test(const fs::path& path, unsigned codePageNumber) {
+  const NameCodePage codePage(codePageNumber);
   OpenArchive archive(path);
-  std::vector<std::string> faults = ArchiveFaults(archive);
+  std::vector<std::string> faults = ArchiveFaults(archive, codePage);
   for (const std::string& f : faults) Report(PathText(path), f);
   std::size_t members = archive.directory.entries.size();
   if (faults.empty()) {

@@ -100,6 +100,13 @@ int main(int argc, char** argv) {
                 "names, the rename list, diradore.exe in the archive, setup.exe a 32-bit Windows program");
   cmdVerify->add_option("folder", verifyFolder, "The distribution folder")->required();
 
+  // The archive's names are bytes in the publisher's Windows code page.
+  unsigned codePage = paxtool::DefaultCodePage();
+  for (CLI::App* command : {cmdCreate, cmdList, cmdTest, cmdExtract, cmdDist, cmdVerify})
+    command->add_option("--code-page", codePage,
+                        "Windows code page of the names in the archive: 1250-1258, 874, 932, 936, 949 or 950\n"
+                        "(default " + std::to_string(paxtool::DefaultCodePage()) + ")");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -109,16 +116,18 @@ int main(int argc, char** argv) {
   }
 
   try {
+    paxtool::NameCodePage{codePage};  // refuses an unknown code page before any work
     if (*cmdCreate) {
       for (const std::string& in : createInputs) create.inputs.emplace_back(in);
       create.output = createOutput;
       create.dictionaryBits = DictionaryBits(createDictionary);
       create.sourceDateEpoch = SourceDateEpoch();
+      create.codePage = codePage;
       return paxtool::Create(create);
     }
-    if (*cmdList) return paxtool::List(archive);
-    if (*cmdTest) return paxtool::Test(archive);
-    if (*cmdExtract) return paxtool::Extract(archive, folder);
+    if (*cmdList) return paxtool::List(archive, codePage);
+    if (*cmdTest) return paxtool::Test(archive, codePage);
+    if (*cmdExtract) return paxtool::Extract(archive, folder, codePage);
     if (*cmdImplode) {
       if (ascii) implode.mode = tarn::LiteralMode::Ascii;
       if (binary) implode.mode = tarn::LiteralMode::Binary;
@@ -138,9 +147,10 @@ int main(int argc, char** argv) {
       dist.key = distKey;
       dist.dictionaryBits = DictionaryBits(distDictionary);
       dist.sourceDateEpoch = SourceDateEpoch();
+      dist.codePage = codePage;
       return paxtool::Dist(dist);
     }
-    if (*cmdVerify) return paxtool::Verify(verifyFolder);
+    if (*cmdVerify) return paxtool::Verify(verifyFolder, codePage);
   } catch (const paxtool::ToolError& e) {
     paxtool::Report(e.file(), e.what());
     return paxtool::ExitFailure;

@@ -4,11 +4,11 @@
 
 namespace paxtool {
 
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view text, bool escapeNonAscii) {
   std::string out;
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
+    if (u < 0x20 || u == 0x7F || (escapeNonAscii && u > 0x7F)) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", u);
       out += buf;

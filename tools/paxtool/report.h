@@ -25,8 +25,9 @@ class ToolError : public std::runtime_error {
 };
 
 // Names from an archive may hold any byte: control characters are shown as
-// \xNN so a hostile name cannot drive the terminal.
-std::string Printable(std::string_view text);
+// \xNN so a hostile name cannot drive the terminal; with `escapeNonAscii`
+// bytes above 127 too (bytes that are no text of the names' code page).
+std::string Printable(std::string_view text, bool escapeNonAscii = false);
 
 // Writes "paxtool: FILE: cause" (or "paxtool: cause" without a file) to stderr.
 void Report(std::string_view file, std::string_view cause);

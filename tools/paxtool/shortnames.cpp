@@ -18,21 +18,26 @@ bool IsShortNameChar(char c) {
 
 // Keeps the characters a short name may hold, upper-cased; blanks and dots
 // are dropped, anything else becomes '_', as Windows does.
-std::string Clean(std::string_view part) {
+std::string Clean(std::string_view part, tarn::LeadBytePredicate isLeadByte) {
+  const std::string upper = UpperAscii(part, isLeadByte);
   std::string out;
-  for (char c : UpperAscii(part)) {
-    if (c == ' ' || c == '.') continue;
-    out += IsShortNameChar(c) ? c : '_';
+  for (std::size_t i = 0, width; i < upper.size(); i += width) {
+    width = tarn::CharacterWidth(upper, i, isLeadByte);
+    const char c = upper[i];
+    if (width == 1 && (c == ' ' || c == '.')) continue;
+    out += width == 1 && IsShortNameChar(c) ? c : '_';
   }
   return out;
 }
 
 }  // namespace
 
-std::string UpperAscii(std::string_view text) {
+std::string UpperAscii(std::string_view text, tarn::LeadBytePredicate isLeadByte) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (std::size_t i = 0, width; i < out.size(); i += width) {
+    width = tarn::CharacterWidth(out, i, isLeadByte);
+    if (width == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  }
   return out;
 }
 
@@ -49,7 +54,8 @@ bool IsShortNameForm(std::string_view name) {
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& longNames,
-                                          const std::vector<std::string>& reserved) {
+                                          const std::vector<std::string>& reserved,
+                                          tarn::LeadBytePredicate isLeadByte) {
   std::vector<std::size_t> order(longNames.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return longNames[a] < longNames[b]; });
@@ -64,15 +70,15 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& longNa
   for (std::size_t i : order)
     if (IsShortNameForm(longNames[i])) take(i, longNames[i]);
   for (std::size_t i : order)
-    if (IsShortNameForm(UpperAscii(longNames[i]))) take(i, UpperAscii(longNames[i]));
+    if (IsShortNameForm(UpperAscii(longNames[i], isLeadByte))) take(i, UpperAscii(longNames[i], isLeadByte));
 
   for (std::size_t i : order) {
     if (!shorts[i].empty()) continue;
     std::string_view name = longNames[i];
     std::size_t dot = name.rfind('.');
     if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-    std::string base = Clean(name.substr(0, dot));
-    std::string ext = dot < name.size() ? Clean(name.substr(dot + 1)).substr(0, 3) : std::string();
+    std::string base = Clean(name.substr(0, dot), isLeadByte);
+    std::string ext = dot < name.size() ? Clean(name.substr(dot + 1), isLeadByte).substr(0, 3) : std::string();
     if (base.empty()) base = "_";
     for (unsigned n = 1;; ++n) {
       if (n > 9999999) throw std::length_error("no free short name");

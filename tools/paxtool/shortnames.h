@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths.h"
+
 namespace paxtool {
 
 // True for 1-8 characters, optionally a dot and 1-3 more, all upper-case
@@ -23,10 +25,14 @@ bool IsShortNameForm(std::string_view name);
 
 // The short name of each long name, in the same order. The long names must
 // be distinct ignoring case. `reserved` names (upper case) are never given.
+// Names are bytes of a code page whose lead bytes `isLeadByte` tells: a
+// double-byte character becomes one '_'.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& longNames,
-                                          const std::vector<std::string>& reserved);
+                                          const std::vector<std::string>& reserved,
+                                          tarn::LeadBytePredicate isLeadByte = nullptr);
 
-// Upper case of the ASCII letters only.
-std::string UpperAscii(std::string_view text);
+// Upper case of the ASCII letters only; the trail bytes of double-byte
+// characters (as `isLeadByte` tells them) stay as they are.
+std::string UpperAscii(std::string_view text, tarn::LeadBytePredicate isLeadByte = nullptr);
 
 }  // namespace paxtool
