@@ -769,12 +769,18 @@ TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
     EXPECT_TRUE(ReadFileBytes(In("ONE.TXT")).empty());
     EXPECT_TRUE(SameBytes(ReadFileBytes(In("TWO.TXT")), two));
 
-    // The directory far away: no entry is read, none from where the header
-    // reading left the file either.
+    // The directory far away: the archive is damaged, and the run ends
+    // before any entry is read, none from where the header reading left the
+    // file either.
     NewDestination("directory" + std::to_string(n));
     Bytes farDirectory = archive;
     tarn::SerializeArchiveHeader({2, offset}, farDirectory.data());
-    Extract(farDirectory);
+    try {
+      Extract(farDirectory);
+      ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1u);
+    }
     EXPECT_EQ(Listing(destination), std::vector<std::string>{});
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
