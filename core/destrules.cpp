@@ -32,4 +32,29 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
   return result;
 }
 
+std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredicate isLeadByte) {
+  std::vector<std::string_view> names;
+  std::size_t start = StartsWithDriveRoot(path, isLeadByte) ? 3 : 0;
+  if (start == path.size()) return names;
+  // A double-byte character is never a separator, whatever its trail byte.
+  for (std::size_t i = start, width; i < path.size(); i += width) {
+    width = CharacterWidth(path, i, isLeadByte);
+    if (width == 1 && path[i] == '\\') {
+      names.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < path.size()) names.push_back(path.substr(start));
+  return names;
+}
+
+bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte) {
+  const std::string path = WithTrailingSlash(destination, isLeadByte);
+  if (!StartsWithDriveRoot(path, isLeadByte)) return false;
+  if (path.size() > MaxPathLength || reserve > MaxPathLength - path.size()) return false;
+  for (std::string_view folder : FolderNames(path, isLeadByte))
+    if (!IsPlainFileName(folder, isLeadByte)) return false;
+  return true;
+}
+
 }  // namespace tarn

@@ -13,6 +13,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
+
 // Windows maps these names to devices in every folder, whatever follows
 // them after a dot, and ignores blanks before the dot.
 bool IsDeviceName(std::string_view name, bool superscriptPorts) {
@@ -31,8 +33,6 @@ bool IsDeviceName(std::string_view name, bool superscriptPorts) {
   }
   return false;
 }
-
-}  // namespace
 
 bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte) {
   if (name.empty() || name == "." || name == "..") return false;

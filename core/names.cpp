@@ -24,6 +24,23 @@ ProductNames NamesForYear(std::string_view year) {
   return n;
 }
 
+bool IsUsableVersionText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 32) return false;
+  return true;
+}
+
+bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte) {
+  if (year.empty()) return true;
+  // The shortcut's name takes the year whole, so a separator, a colon, a
+  // wildcard or a control character shows up as a name that is not plain.
+  // ".." and a device name are refused outright, wherever the year may go.
+  if (year.find("..") != std::string_view::npos || IsDeviceName(year, isLeadByte == nullptr)) return false;
+  const ProductNames names = NamesForYear(year);
+  return IsPlainFileName(names.DisplayName + ".lnk", isLeadByte) &&
+         IsPlainFileName(names.DefaultFolderName, isLeadByte) && IsPlainFileName(names.ArchiveName, isLeadByte);
+}
+
 std::vector<std::string> SplitArguments(const char* commandLine) {
   std::vector<std::string> words;
   const char* p = commandLine ? commandLine : "";

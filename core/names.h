@@ -23,6 +23,17 @@ struct ProductNames {
 };
 ProductNames NamesForYear(std::string_view year);
 
+// True for a year text that can serve as part of the names made from it
+// (the shortcut "Tarn-Etc for " + year + ".lnk", the default folder, the
+// archive, the registry keys): no control character, none of \ / : * ? " < >
+// |, no "..", not a device name itself, and every file or folder name made
+// from it a plain one (so "20." is refused: its folder would lose the dot).
+// An empty text, which keeps the default year, and a trailing blank are fine.
+// Characters as `isLeadByte` splits the text (see IsPlainFileName).
+bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte = nullptr);
+// True for a version line without control characters (codes 0 to 31).
+bool IsUsableVersionText(std::string_view text);
+
 // The platform's standard argument splitting of a raw command line. The
 // first word (the program's own path) is skipped. Words are separated by
 // characters of code 32 or less; a double-quoted stretch may hold them and
@@ -71,5 +82,25 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
 // one that Windows would alter. The superscript digits count only
 // without a lead-byte test (single-byte code pages).
 bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte = nullptr);
+// True for a name that Windows maps to a device in every folder (the device
+// names above), whatever follows a dot, blanks before the dot ignored; the
+// superscript ports only when `superscriptPorts` (single-byte code pages).
+bool IsDeviceName(std::string_view name, bool superscriptPorts = true);
+
+// The longest path a file may have: MAX_PATH less the terminating zero.
+constexpr std::size_t MaxPathLength = 259;
+
+// The folder names of a path below its drive root "X:\", in order; one
+// trailing backslash adds no empty name ("C:\A\B\" gives A and B). A text
+// without a drive root is split whole. `isLeadByte` as for WithTrailingSlash:
+// a trail byte is never taken for a backslash.
+std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredicate isLeadByte = nullptr);
+
+// True for a destination that can hold the installation: it starts with a
+// drive root "X:\" (or is the bare "X:"), each folder below it is a plain
+// file name (so no trailing blank or dot, no device name, no empty name from
+// a doubled backslash), and the path with its trailing backslash leaves room
+// for a name of `reserve` characters within MaxPathLength.
+bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte = nullptr);
 
 }  // namespace tarn

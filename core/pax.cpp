@@ -34,6 +34,12 @@ ArchiveHeader ParseArchiveHeader(const std::uint8_t* bytes) {
   return h;
 }
 
+bool DirectoryFitsArchive(const ArchiveHeader& header, std::uint64_t archiveSize) {
+  if (archiveSize < ArchiveHeaderSize) return false;
+  if (header.EntryCount == 0) return true;
+  return std::uint64_t{header.DirectoryOffset} + std::uint64_t{DirectoryEntrySize} * header.EntryCount <= archiveSize;
+}
+
 void SerializeArchiveHeader(const ArchiveHeader& header, std::uint8_t* out) {
   std::memset(out, 0, ArchiveHeaderSize);
   Put16(out + 4, header.EntryCount);

@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
 #include "explode.h"
+#include "namereserve.h"
 #include "names.h"
 #include "pax.h"
 #include "util.h"
@@ -191,6 +193,13 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   win::UniqueFile archive(
       CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!archive) FatalError(nullptr, MissingArchiveText);
+  // Checked before anything is written: a file that is not an archive must
+  // not pass for an empty one.
+  const tarn::ArchiveHeader header = ReadHeader(archive.get());
+  LARGE_INTEGER archiveSize{};
+  if (!GetFileSizeEx(archive.get(), &archiveSize) ||
+      !tarn::DirectoryFitsArchive(header, static_cast<std::uint64_t>(archiveSize.QuadPart)))
+    FatalError(nullptr, DamagedArchiveText);
 
   {
     auto crcTable = std::make_unique<CrcTableBlock>();
@@ -200,7 +209,6 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     context.CrcTable = &crcTable->entries;
     context.ProgressBar = progressBar;
 
-    const tarn::ArchiveHeader header = ReadHeader(archive.get());
     const DirectoryScan scan = ScanDirectory(archive.get(), header);
     context.TotalSize = scan.totalSize;
     context.Written = 0;
@@ -217,13 +225,50 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
       directoryPosition += tarn::DirectoryEntrySize;
       ExtractMember(entry, folder, workArea.get(), context);
     }
-    // The entries that the file cut short are not extracted.
+    // The size holds the whole directory, so only a failing read can cut it
+    // short; the entries it did not deliver are not extracted.
     if (index < header.EntryCount) ShowError(nullptr, DamagedArchiveText);
 
     archive.reset();
   }  // the work area and the CRC table go here, before the rename step
 
   ApplyRenameList(folder);
+}
+
+namespace {
+
+// The archive as the core's readers see it.
+class ArchiveSource final : public tarn::ByteSource {
+ public:
+  explicit ArchiveSource(HANDLE file) : file_(file) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override {
+    Seek(file_, offset);
+    std::size_t done = 0;
+    while (done < count) {
+      const DWORD n = ReadBytes(file_, buffer + done, static_cast<DWORD>(std::min<std::size_t>(count - done, 1 << 20)));
+      if (n == 0) break;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  HANDLE file_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+std::size_t LongestInstalledName(const std::string& archivePath) {
+  win::UniqueFile archive(
+      CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!archive) return 0;
+  ArchiveSource source(archive.get());
+  return tarn::LongestInstalledName(source);
 }
 
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
@@ -249,7 +294,10 @@ void WriteOutputBlock(char* buffer, unsigned* count, void* context) {
     }
   }
   c.Written += *count;
-  SendMessageA(c.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(c.Written, c.TotalSize)), 0);
+  const int position = ProgressPosition(c.Written, c.TotalSize);
+  if (position == c.Position) return;
+  c.Position = position;
+  SendMessageA(c.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void CopyStored(void* workArea, ExtractionContext& context) {

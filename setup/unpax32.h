@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,9 +19,19 @@ struct ExtractionContext {
   HWND ProgressBar = nullptr;
   std::int64_t TotalSize = 0;  // 64-bit, so totals of 2 GiB and more still move the bar
   std::int64_t Written = 0;
+  // The position last sent to the bar; nothing sent yet at first. Sending
+  // only changes keeps a run whose sizes add up to 0 from repainting the bar
+  // after every block.
+  int Position = NoPositionSent;
+  static constexpr int NoPositionSent = INT_MIN;
 };
 
+// An archive shorter than its header or whose directory does not lie within
+// it is a FatalError ("Damaged PAX File"), like a missing one.
 void ExtractArchive(const std::string& archivePath, const std::string& destination, HWND progressBar);
+// The longest name that extracting the archive leaves in a folder (members
+// and the rename list's long names); 0 when the archive cannot be read.
+std::size_t LongestInstalledName(const std::string& archivePath);
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context);
 void WriteOutputBlock(char* buffer, unsigned* count, void* context);
 void CopyStored(void* workArea, ExtractionContext& context);

@@ -117,9 +117,16 @@ void ReadSetupVersion() {
   win::TextFile file;
   file.Open(path);
   std::string year = file.ReadLine();
-  VersionMajor = file.ReadLine();
-  VersionMinor = file.ReadLine();
+  std::string major = file.ReadLine();
+  std::string minor = file.ReadLine();
   file.Close();
+  // The year becomes part of file, folder and registry names: an altered
+  // file must not steer a shortcut or a key elsewhere.
+  if (!tarn::IsUsableYearText(year, IsAnsiLeadByte) || !tarn::IsUsableVersionText(major) ||
+      !tarn::IsUsableVersionText(minor))
+    FatalError(nullptr, path + " is invalid");
+  VersionMajor = major;
+  VersionMinor = minor;
   if (!year.empty()) SetProductYear(year);
 }
 

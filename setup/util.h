@@ -29,8 +29,10 @@ AutoCompleteFunction AutoCompleteEntry();
 void SetProductYear(const std::string& year);
 // Reads VERSION.DAT beside the setup program: line 1 the year (an empty line
 // keeps the current names), lines 2 and 3 VersionMajor and VersionMinor.
-// A missing file (a folder of that name too) is a FatalError; a file that
-// cannot be opened, read or closed raises an input/output error.
+// A missing file (a folder of that name too) is a FatalError, and so is a
+// year that cannot be part of a file name or a version line with a control
+// character; a file that cannot be opened, read or closed raises an
+// input/output error.
 void ReadSetupVersion();
 
 // Message boxes with the product's titles and flags. A box that cannot be

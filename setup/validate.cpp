@@ -4,8 +4,12 @@
 // becomes the result.
 #include "validate.h"
 
+#include <algorithm>
+
 #include "UKind.h"
 #include "names.h"
+#include "pax.h"
+#include "unpax32.h"
 #include "util.h"
 #include "win/textfile.h"
 
@@ -77,6 +81,17 @@ struct Validation {
 
 bool HasDriveRoot(const std::string& parent) {
   return tarn::StartsWithDriveRoot(parent, IsAnsiLeadByte) && IsCharAlphaA(parent[0]);
+}
+
+// Whether the folder can be made and filled as typed: Windows drops a
+// trailing blank or dot from a folder's name, makes no folder of a device
+// name, and fails every file whose path is too long. Room is kept for the
+// longest name the archive leaves there, and at least for "diradore.exe",
+// which an Icon Only run's shortcuts point at.
+bool CanHoldInstallation(const std::string& destination, bool iconOnly) {
+  std::size_t reserve = tarn::MaxMemberNameLength;
+  if (!iconOnly) reserve = std::max(reserve, LongestInstalledName(SetupDir() + ArchiveName));
+  return tarn::IsUsableDestination(destination, reserve, IsAnsiLeadByte);
 }
 
 bool LooksLikeUncPath(const std::string& path) {
@@ -168,7 +183,8 @@ bool ValidateDestination(HWND owner, const std::string& destination, bool iconOn
   std::string setupFolder = WithTrailingSlash(SetupDir());
   std::string parent = NearestExistingParent(path);
 
-  if (!HasDriveRoot(parent)) return v.Refuse(LooksLikeUncPath(path) ? UncPathText : InvalidPathText);
+  if (!HasDriveRoot(parent) || !CanHoldInstallation(destination, iconOnly))
+    return v.Refuse(LooksLikeUncPath(path) ? UncPathText : InvalidPathText);
 
   // Measured on the parent: the path itself may not exist yet.
   std::int64_t totalBytes = 0, freeBytes = 0;

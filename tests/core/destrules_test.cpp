@@ -1,9 +1,11 @@
 // Proves the destination rules that need no Windows: size texts, the
-// byte-wise version comparison and the short remembered-value rule.
+// byte-wise version comparison, the short remembered-value rule, the split of
+// a path into folders and which destinations can hold the installation.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "names.h"
 
@@ -90,6 +92,74 @@ TEST(ApplyShortValueRule, CountsCharactersOfTheCodePage) {
     EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(932)), c.cp932);
     EXPECT_EQ(tarn::ApplyShortValueRule(c.stored, "tarnetc.w17", tarn::LeadBytesOfCodePage(1252)), c.cp1252);
   }
+}
+
+TEST(FolderNames, SplitsBelowTheDriveRootAtBackslashesOfTheirOwn) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(tarn::FolderNames("C:\\"), Names{});
+  EXPECT_EQ(tarn::FolderNames("C:\\Games"), (Names{"Games"}));
+  EXPECT_EQ(tarn::FolderNames("C:\\Games\\Tarn Etc\\"), (Names{"Games", "Tarn Etc"}));
+  EXPECT_EQ(tarn::FolderNames("C:\\A\\\\B"), (Names{"A", "", "B"}));  // a doubled backslash: an empty name
+  EXPECT_EQ(tarn::FolderNames("C:\\A\\\\"), (Names{"A", ""}));
+  EXPECT_EQ(tarn::FolderNames("A\\B"), (Names{"A", "B"}));  // no drive root: split whole
+  // "\x95\x5C" is one Shift-JIS character: its trail byte is no separator.
+  EXPECT_EQ(tarn::FolderNames("C:\\\x95\x5C\\B\\", tarn::IsLeadByte932), (Names{"\x95\x5C", "B"}));
+  EXPECT_EQ(tarn::FolderNames("C:\\\x95\x5C\\B\\"), (Names{"\x95", "", "B"}));
+}
+
+TEST(IsUsableDestination, RefusesFoldersThatCannotHoldTheInstallation) {
+  const std::string deep = "C:\\" + std::string(240, 'a');  // 243 characters
+  struct Case {
+    std::string destination;
+    std::size_t reserve;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"C:\\Games\\tarnetc.w17", 12, true},
+      {"C:\\Games\\tarnetc.w17\\", 12, true},
+      {"C:", 12, true},  // the drive root
+      {"C:\\", 12, true},
+      {"D:\\My Apps\\Tarn-Etc 2017 (new)", 12, true},
+      {"D:\\a.b\\c d", 12, true},
+      // Trailing blanks and dots: Windows would create another folder.
+      {"C:\\Games.", 12, false},
+      {"C:\\Games ", 12, false},
+      {"C:\\Games. \\", 12, false},
+      {"C:\\Games\\.", 12, false},
+      {"C:\\Games\\..\\Tarn", 12, false},
+      {"C:\\Games\\ \\Tarn", 12, false},
+      // Device names, last or on the way, in any case, with an extension.
+      {"C:\\NUL", 12, false},
+      {"C:\\Games\\com1", 12, false},
+      {"C:\\Games\\LPT1.txt", 12, false},
+      {"C:\\CON\\Tarn", 12, false},
+      {"C:\\Games\\NULL", 12, true},
+      // Names no folder can bear, and an empty one from a doubled backslash.
+      {"C:\\Games\\a|b", 12, false},
+      {"C:\\Games\\a*", 12, false},
+      {"C:\\Games/Tarn", 12, false},
+      {"C:\\Games\\Ta:rn", 12, false},
+      {"C:\\Games\\\\Tarn", 12, false},
+      {"C:\\Games\\\tTarn", 12, false},
+      // No drive root.
+      {"", 12, false},
+      {"C:Games", 12, false},
+      {"\\\\server\\share", 12, false},
+      // Room for the longest name within 259 characters: path, backslash, name.
+      {deep, 259 - 244, true},
+      {deep, 259 - 243, false},
+      {deep + "\\", 259 - 244, true},
+      {"C:\\", 256, true},
+      {"C:\\", 257, false},
+      {"C:\\" + std::string(300, 'a'), 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve), c.usable)
+        << '"' << c.destination << "\" reserve " << c.reserve;
+  // A Shift-JIS folder name whose trail byte is 0x5C is one plain name in
+  // code page 932; read byte by byte it would end in an empty name.
+  EXPECT_TRUE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12, tarn::IsLeadByte932));
+  EXPECT_FALSE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12));
 }
 
 }  // namespace

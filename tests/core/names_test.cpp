@@ -1,6 +1,7 @@
 // The portable rules of the driver and the common module: the year-based
 // names, the platform's argument splitting, the command-line options, the
-// trailing-backslash rule with double-byte characters, and quoting.
+// trailing-backslash rule with double-byte characters, quoting, and which
+// year and version texts the version file may give.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,38 @@ TEST(NamesForYear, DeriveEveryNameFromTheYearText) {
   EXPECT_EQ(n.DisplayName, "Tarn-Etc for 2017");
   EXPECT_EQ(n.DefaultFolderName, "tarnetc.w17");
   EXPECT_EQ(n.ArchiveName, "17one.pax");
+}
+
+TEST(IsUsableYearText, RefusesYearsThatCannotBePartOfAFileName) {
+  struct Case {
+    std::string year;
+    bool usable;
+  };
+  const Case cases[] = {
+      // Ordinary years, as the version file has always given them.
+      {"2017", true}, {"12", true}, {"", true}, {"2017 ", true}, {"1", true}, {"123", true}, {"ab-cd", true},
+      {"2017.5", true}, {".", true}, {"2017-2018 Edition", true},
+      // Ways out of the folder a name is made for.
+      {"2017\\..\\..\\StartUp\\evil", false}, {"2017\\evil", false}, {"2017/evil", false},
+      {"C:\\evil", false}, {"20:17", false}, {"..", false}, {"...", false}, {"2017..", false},
+      {"20..17", false},
+      // Control and wildcard characters and the other characters no name may hold.
+      {"2017\t", false}, {std::string("20\0" "17", 5), false}, {"\x1F", false}, {"20*7", false},
+      {"20?7", false}, {"20\"17", false}, {"20<17", false}, {"20>17", false}, {"20|17", false},
+      // Device names, with an extension or blanks too.
+      {"NUL", false}, {"con", false}, {"COM1", false}, {"lpt9", false}, {"AUX.2017", false}, {"PRN ", false},
+      {"CONIN$", false}, {"NULL", true}, {"COM10", true},
+      // A suffix that no folder name can end with.
+      {"20.", false}, {"20 ", false}, {"20 .", false}, {"20. 17", false}, {"20.17", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarn::IsUsableYearText(c.year), c.usable) << '"' << c.year << '"';
+}
+
+TEST(IsUsableVersionText, RefusesControlCharacters) {
+  for (const char* text : {"", "3", "12", "10.0 beta", "*", "\xE9"})
+    EXPECT_TRUE(tarn::IsUsableVersionText(text)) << text;
+  for (std::string text : {std::string("3\t"), std::string("\x1B[2J"), std::string("1\x7"), std::string("1\0", 2)})
+    EXPECT_FALSE(tarn::IsUsableVersionText(text));
 }
 
 TEST(SplitArguments, FollowsThePlatformsWordRules) {

@@ -1,6 +1,6 @@
 // Proves the PAX byte layout (header, 33-byte entry with the date before the
-// time, little-endian fields), the writer's layout and determinism, and the
-// DOS and civil time conversions.
+// time, little-endian fields, a directory that must lie within the file), the
+// writer's layout and determinism, and the DOS and civil time conversions.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -105,6 +105,32 @@ TEST(PaxLayout, NameLengthAboveTwelveMakesTheEntryUnusable) {
 }
 
 tarn::DosDateTime Stamp() { return tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46}); }
+
+TEST(PaxLayout, DirectoryMustLieWithinTheArchive) {
+  struct Case {
+    const char* label;
+    std::uint16_t count;
+    std::uint32_t offset;
+    std::uint64_t size;
+    bool fits;
+  } cases[] = {
+      {"no entries, header only", 0, 12, 12, true},
+      {"no entries, offset anywhere", 0, 0xFFFFFFFFu, 12, true},
+      {"empty file", 0, 0, 0, false},
+      {"one byte", 0, 0, 1, false},
+      {"header one byte short", 0, 12, 11, false},
+      {"one entry exactly to the end", 1, 12, 45, true},
+      {"one entry one byte short", 1, 12, 44, false},
+      {"directory before the data", 3, 12, 12 + 99 + 1000, true},
+      {"directory at the end", 2, 1000, 1066, true},
+      {"directory past the end", 2, 1000, 1065, false},
+      {"offset beyond the file", 1, 0x7FFFFF00u, 4096, false},
+      {"offset and count at their largest", 65535, 0xFFFFFFFFu, 0xFFFFFFFFull + 65535 * 33, true},
+      {"no 32-bit wrap-around", 2, 0xFFFFFFF0u, 100, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::DirectoryFitsArchive({c.count, c.offset}, c.size), c.fits) << c.label;
+}
 
 TEST(PaxWriter, EmptyArchiveIsAHeaderWithNoEntries) {
   tarn::PaxWriter w;

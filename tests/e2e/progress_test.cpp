@@ -1,8 +1,9 @@
 // Whole runs of setup.exe through the progress dialog: the archive is
 // extracted and the dialog ends; "diradore.exe" held open brings the
 // Retry/Cancel box over the dialog, where Retry after its release goes on and
-// Cancel aborts with exit code 1; a missing archive and a dialog that cannot
-// be created are fatal.
+// Cancel aborts with exit code 1; a missing archive is fatal, and so are a
+// file that is no archive and a dialog that cannot be created, with nothing
+// registered and no shortcut made.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -265,21 +266,70 @@ TEST_F(ProgressRun, CancelInTheInUseBoxAbortsWithExitCodeOne) {
   EXPECT_EQ(GetFileAttributesA((destination + "\\Read Me.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(ProgressRun, MissingArchiveIsFatal) {
-  e2e::Folder dist = FreshFolder("progress_no_archive");
-  LayOutDistribution(dist, false);
-  const std::string destination = dist.File("Tarn Dest");
-  ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
-  e2e::SetupProcess setup(dist.Path(), "");
-  ASSERT_TRUE(setup.Started());
+bool UninstallEntryExists() {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY key;
+    const char* const entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entry, 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return true;
+    }
+  }
+  return false;
+}
 
-  AcceptDestination(setup, destination, false);
-  HWND box = setup.WaitForWindow(ErrorCaption);
-  ASSERT_NE(box, nullptr) << "no error box";
-  EXPECT_EQ(e2e::MessageBoxText(box), "Missing PAX File");
-  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-  e2e::PressButton(box, IDOK);
-  EXPECT_EQ(setup.WaitForExit(), 1u);
+bool StartMenuShortcutExists() {
+  char folder[MAX_PATH];
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, folder))) return false;
+  return GetFileAttributesA((std::string(folder) + "\\Tarn-Etc\\Tarn-Etc for 2093.lnk").c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(ProgressRun, MissingArchiveOrAFileThatIsNoArchiveIsFatalAndNothingIsRegistered) {
+  // The check is real: a sound archive leaves both behind.
+  {
+    e2e::Folder dist = FreshFolder("progress_damaged_control");
+    LayOutDistribution(dist, true);
+    const std::string destination = dist.File("Tarn Dest");
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+    e2e::SetupProcess setup(dist.Path(), "");
+    AcceptDestination(setup, destination, false);
+    ASSERT_EQ(FinishRun(setup), 0u);
+    ASSERT_TRUE(UninstallEntryExists());
+    ASSERT_TRUE(StartMenuShortcutExists());
+    RemoveRunTraces();
+  }
+  const struct {
+    const char* label;
+    std::optional<std::string> bytes;  // none: no archive at all
+    const char* text;
+  } cases[] = {
+      {"no archive", std::nullopt, "Missing PAX File"},
+      {"empty file", "", "Damaged PAX File"},
+      {"one byte", "P", "Damaged PAX File"},
+      {"junk", "This is a text file, not an archive.\r\n", "Damaged PAX File"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    e2e::Folder dist = FreshFolder("progress_damaged");
+    LayOutDistribution(dist, false);
+    if (c.bytes) dist.Write("93one.pax", *c.bytes);
+    const std::string destination = dist.File("Tarn Dest");
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+    e2e::SetupProcess setup(dist.Path(), "");
+    ASSERT_TRUE(setup.Started());
+
+    AcceptDestination(setup, destination, false);
+    HWND box = setup.WaitForWindow(ErrorCaption);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_EQ(e2e::MessageBoxText(box), c.text);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    e2e::PressButton(box, IDOK);
+    EXPECT_EQ(setup.WaitForExit(), 1u);
+    EXPECT_FALSE(UninstallEntryExists());
+    EXPECT_FALSE(StartMenuShortcutExists());
+    EXPECT_TRUE(RemoveDirectoryA(destination.c_str())) << "the destination is not empty";
+  }
 }
 
 // Wine's setting, for setup.exe alone, that it may not load the common
@@ -325,14 +375,8 @@ TEST_F(ProgressRun, ADialogThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(setup.WaitForExit(), 1u);
   EXPECT_TRUE(e2e::WaitUntilGone(box));
   EXPECT_EQ(GetFileAttributesA((destination + "\\README.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
-  HKEY key = nullptr;
-  EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for 2093",
-                          0, KEY_READ | KEY_WOW64_32KEY, &key),
-            ERROR_SUCCESS);
-  char folder[MAX_PATH];
-  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, folder)));
-  EXPECT_EQ(GetFileAttributesA((std::string(folder) + "\\Tarn-Etc\\Tarn-Etc for 2093.lnk").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(UninstallEntryExists());
+  EXPECT_FALSE(StartMenuShortcutExists());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,9 @@ TEST_F(ProgressDialog, ShowsExtractsAndEnds) {
   const SeenRun& run = watch.run;
   ASSERT_FALSE(run.positions.empty());
   EXPECT_EQ(run.positions.back(), 100);
+  // The bar hears of a position only when it changes.
+  EXPECT_EQ(std::adjacent_find(run.positions.begin(), run.positions.end(), std::greater_equal<int>()),
+            run.positions.end());
   EXPECT_EQ(run.barClass, "msctls_progress32");
   EXPECT_EQ(run.barId, 101);
   EXPECT_TRUE(run.visible);

@@ -1,12 +1,14 @@
 // Proves ExtractArchive on archives made here with the core's writer: every
-// member kind comes out whole, the progress positions, damaged, truncated and
-// short archives, unsafe names, the rename list, file times and attributes,
+// member kind comes out whole, the progress positions (sent only when they
+// change), damaged and truncated archives, files that are no archive, unsafe
+// names, the rename list, file times and attributes,
 // and the failures that are reported or raised.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,16 @@ std::size_t BlocksOf(const Member& m) {
   return (m.content.size() + 12595) / 12596 + 1;
 }
 
+// The bar is sent a position only when it changes: at most one per output
+// block, each higher than the last, ending at exactly 100.
+void ExpectRisingTo100(const std::vector<int>& positions, std::size_t blocks) {
+  ASSERT_FALSE(positions.empty());
+  EXPECT_LE(positions.size(), blocks);
+  EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<int>()), positions.end())
+      << "a position sent twice or going back";
+  EXPECT_EQ(positions.back(), 100);
+}
+
 class Extraction : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,12 +157,7 @@ TEST_F(Extraction, MembersOfEveryKindComeOutWhole) {
     EXPECT_EQ(Listing(destination), names);
     EXPECT_TRUE(boxes.Shown().empty());
 
-    // One position per output block, moving up to exactly 100.
-    const std::vector<int>& positions = recorder.Positions();
-    EXPECT_EQ(positions.size(), blocks);
-    ASSERT_FALSE(positions.empty());
-    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    EXPECT_EQ(positions.back(), 100);
+    ExpectRisingTo100(recorder.Positions(), blocks);
   }
 }
 
@@ -185,8 +192,7 @@ TEST_F(Extraction, GoldenStreamsComeOutAsTheirOriginals) {
         EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), SharedFile(std::string("vectors/orig/") + original)))
             << name;
       EXPECT_TRUE(boxes.Shown().empty());
-      EXPECT_EQ(recorder.Positions().size(), blocks);
-      EXPECT_EQ(recorder.Positions().back(), 100);
+      ExpectRisingTo100(recorder.Positions(), blocks);
     }
   }
 }
@@ -200,7 +206,6 @@ TEST_F(Extraction, EmptyArchiveExtractsNothingAndDropsAStaleRenameList) {
   } cases[] = {
       {"no members", tarn::PaxWriter().Finish()},
       {"no members, directory offset beyond the file", farDirectory},
-      {"empty file", {}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -220,8 +225,9 @@ TEST_F(Extraction, EmptyArchiveExtractsNothingAndDropsAStaleRenameList) {
 TEST_F(Extraction, AllEmptyMembersSendPositionMinusOne) {
   Extract(ArchiveOf({Stored("E1.TXT", {}), Imploded("E2.TXT", {}), Stored("E3.TXT", {})}));
 
-  // One empty piece for each stored member; the imploded one writes nothing.
-  EXPECT_EQ(recorder.Positions(), (std::vector<int>{-1, -1}));
+  // One empty piece for each stored member, the imploded one writes nothing,
+  // and the position does not change after the first.
+  EXPECT_EQ(recorder.Positions(), std::vector<int>{-1});
   for (const char* name : {"E1.TXT", "E2.TXT", "E3.TXT"}) EXPECT_TRUE(ReadFileBytes(In(name)).empty()) << name;
   EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -231,9 +237,11 @@ TEST_F(Extraction, StoredMembersMoveInPiecesOfTheWorkAreaSize) {
     std::size_t size;
     std::vector<int> positions;
   } cases[] = {
-      {12596, {100, 100}},           // one full piece, then the empty one
-      {12597, {100, 100, 100}},      // one byte more takes a second piece
-      {30000, {42, 84, 100, 100}},   // 12,596, 12,596, 4,808, then empty
+      // The final empty piece, and a piece that leaves the position where it
+      // was, send nothing.
+      {12596, {100}},           // one full piece, then the empty one
+      {12597, {100}},           // one byte more takes a second piece
+      {30000, {42, 84, 100}},   // 12,596, 12,596, 4,808, then empty
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -274,6 +282,27 @@ TEST_F(Extraction, PositionIsRoundedPercentageAt64Bits) {
     EXPECT_EQ(context.Written, c.written + c.count);
     EXPECT_EQ(recorder.Positions(), std::vector<int>{c.position});
   }
+}
+
+TEST_F(Extraction, ZeroTotalWithDataSendsOnePositionForTheWholeRun) {
+  // Entries that announce no content while their streams hold 2 MiB: the
+  // total is 0, so every one of the 514 output blocks gives position -1,
+  // and the bar is sent it once.
+  const Bytes prose = ProseText(1 << 20);
+  tarn::PaxWriter writer;
+  writer.AddImploded("PROSE.TXT", prose, SampleStamp, {tarn::LiteralMode::Ascii, 6});
+  writer.AddImploded("MORE.TXT", prose, SampleStamp, {tarn::LiteralMode::Binary, 5});
+  Bytes archive = writer.Finish();
+  const std::uint32_t directory = tarn::ParseArchiveHeader(archive.data()).DirectoryOffset;
+  for (std::size_t k : {0u, 1u})  // UncompressedSize, at byte 17 of each entry
+    std::fill_n(archive.begin() + directory + tarn::DirectoryEntrySize * k + 17, 4, std::uint8_t{0});
+
+  Extract(archive);
+
+  EXPECT_EQ(recorder.Positions(), std::vector<int>{-1});
+  EXPECT_TRUE(SameBytes(ReadFileBytes(In("PROSE.TXT")), prose));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(In("MORE.TXT")), prose));
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(Extraction, ReadStepNeverPassesTheMembersEndAndFoldsTheCrc) {
@@ -383,7 +412,7 @@ TEST_F(Extraction, TruncatedArchiveGivesShortFilesAndCrcMessages) {
   EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\TWO.BIN"), Bytes(two.begin(), two.begin() + 7000)));
 }
 
-TEST_F(Extraction, ShortDirectoryExtractsTheWholeEntriesAndReportsOnce) {
+TEST_F(Extraction, FileThatIsNotAnArchiveIsFatal) {
   const Bytes whole = ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("TWO.TXT", AsBytes("two")),
                                  Stored("THREE.TXT", AsBytes("three"))});
   Bytes cutInLastEntry(whole.begin(), whole.end() - 10);
@@ -396,26 +425,36 @@ TEST_F(Extraction, ShortDirectoryExtractsTheWholeEntriesAndReportsOnce) {
   struct Case {
     const char* label;
     Bytes archive;
-    std::vector<std::string> files;
   } cases[] = {
-      {"last entry cut short", cutInLastEntry, {"ONE.TXT", "TWO.TXT"}},
-      {"more entries counted than present", countTooHigh, {"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
-      {"directory beyond the file", farDirectory, {}},
-      {"header cut short", shortHeader, {}},
+      {"empty file", {}},
+      {"one byte", {'P'}},
+      {"header cut short", shortHeader},
+      {"header without its last byte", Bytes(whole.begin(), whole.begin() + 11)},
+      {"junk", AsBytes("This is a text file that somebody renamed to an archive.\r\n")},
+      {"last entry cut short", cutInLastEntry},
+      {"more entries counted than present", countTooHigh},
+      {"directory beyond the file", farDirectory},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     NewDestination("case" + std::to_string(++n));
-    Extract(c.archive);
-
-    EXPECT_EQ(Listing(destination), c.files);
+    WriteFileText(In("LONGNAME.$$$"), "");
+    WriteFileBytes(archivePath, c.archive);
+    try {
+      ExtractArchive(archivePath, destination, recorder.Window());
+      ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1u);
+    }
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
     EXPECT_EQ(boxes.Shown()[0].caption, ErrorCaption);
     EXPECT_EQ(boxes.Shown()[0].flags, ErrorFlags);
     EXPECT_EQ(boxes.Shown()[0].owner, nullptr);
-    if (!c.files.empty()) EXPECT_EQ(recorder.Positions().back(), 100);
+    // Nothing happened in the destination, not even the stale list's removal.
+    EXPECT_EQ(Listing(destination), std::vector<std::string>{"LONGNAME.$$$"});
+    EXPECT_TRUE(recorder.Positions().empty());
   }
 }
 
@@ -791,12 +830,18 @@ TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
     EXPECT_TRUE(ReadFileBytes(In("ONE.TXT")).empty());
     EXPECT_TRUE(SameBytes(ReadFileBytes(In("TWO.TXT")), two));
 
-    // The directory far away: no entry is read, none from where the header
-    // reading left the file either.
+    // The directory far away: the archive is damaged, and the run ends
+    // before any entry is read, none from where the header reading left the
+    // file either.
     NewDestination("directory" + std::to_string(n));
     Bytes farDirectory = archive;
     tarn::SerializeArchiveHeader({2, offset}, farDirectory.data());
-    Extract(farDirectory);
+    try {
+      Extract(farDirectory);
+      ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1u);
+    }
     EXPECT_EQ(Listing(destination), std::vector<std::string>{});
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,28 @@ TEST_F(ValidateDestinationTest, RefusesTextsWithoutAUsableDriveLetter) {
       EXPECT_EQ(InstallKind, Existing);
     }
   }
+}
+
+TEST_F(ValidateDestinationTest, RefusesFoldersThatCannotHoldTheInstallation) {
+  // On a drive that exists, with the folders above them in place: only the
+  // shape of the text refuses them, before any question and any change.
+  const std::string base = Folder("shapes");
+  const std::string cases[] = {
+      base + "\\tarn.",        base + "\\tarn ",    base + "\\tarn. \\", base + "\\NUL",
+      base + "\\com1\\tarn",   base + "\\LPT1.txt", base + "\\a\\\\b",     base + "\\a|b",
+      base + "\\" + std::string(260, 'a'),
+  };
+  for (const std::string& destination : cases) {
+    for (bool iconOnly : {false, true}) {
+      InstallKind = Unset;
+      BoxScript script;
+      EXPECT_FALSE(ValidateDestination(Owner, destination, iconOnly)) << destination;
+      EXPECT_EQ(script.shown(), std::vector<Box>{Error("Path is invalid, check for typos and try again")})
+          << destination;
+      EXPECT_EQ(InstallKind, Unset);
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 0);
 }
 
 TEST_F(ValidateDestinationTest, EmptyFolderIsFreshWithoutQuestionsAndBecomesCurrent) {

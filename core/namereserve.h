@@ -1,0 +1,23 @@
+// How much room an archive's files need in a destination folder: the longest
+// name that extraction and the rename list leave there. The installer uses it
+// to refuse a destination too deep for the product before writing anything.
+#pragma once
+
+#include <cstddef>
+
+#include "paxreader.h"
+
+namespace tarn {
+
+// No file name can be longer (one path component).
+constexpr std::size_t MaxFileNameLength = 255;
+
+// The longest name that extracting the archive leaves in the destination:
+// the members' plain names and the long names of the rename list's usable
+// pairs (both names plain, the long one at most MaxFileNameLength characters;
+// a longer one can never be created, so no room is kept for it). 0 when the
+// archive holds no usable member. The list is decoded block by block and only
+// its current line, cut after MaxFileNameLength + 1 characters, is kept.
+std::size_t LongestInstalledName(ByteSource& source);
+
+}  // namespace tarn
