@@ -22,6 +22,7 @@ bool IsRenameList(std::string_view name) {
 // Odd lines are short names (first 12 characters), even ones long names.
 class LongNameMeter final : public MemberSink {
  public:
+  explicit LongNameMeter(LeadBytePredicate isLeadByte) : isLeadByte_(isLeadByte) {}
   bool Write(const std::uint8_t* bytes, std::size_t count) override {
     for (std::size_t i = 0; i < count && !ended_; ++i) {
       const char c = static_cast<char>(bytes[i]);
@@ -40,13 +41,15 @@ class LongNameMeter final : public MemberSink {
   void EndLine() {
     if (!inLongName_) {
       shortName_ = line_.substr(0, MaxMemberNameLength);
-    } else if (line_.size() <= MaxFileNameLength && IsPlainFileName(shortName_) && IsPlainFileName(line_)) {
+    } else if (line_.size() <= MaxFileNameLength && IsPlainFileName(shortName_, isLeadByte_) &&
+               IsPlainFileName(line_, isLeadByte_)) {
       longest_ = std::max(longest_, line_.size());
     }
     inLongName_ = !inLongName_;
     line_.clear();
   }
 
+  LeadBytePredicate isLeadByte_;
   std::string line_, shortName_;
   bool inLongName_ = false;
   bool ended_ = false;
@@ -55,18 +58,18 @@ class LongNameMeter final : public MemberSink {
 
 }  // namespace
 
-std::size_t LongestInstalledName(ByteSource& source) {
+std::size_t LongestInstalledName(ByteSource& source, LeadBytePredicate isLeadByte) {
   const ArchiveDirectory directory = ReadArchiveDirectory(source);
   std::size_t longest = 0;
   const DirectoryEntry* list = nullptr;
   for (const DirectoryEntry& entry : directory.entries) {
-    if (!entry.HasValidNameLength() || !IsPlainFileName(entry.Name())) continue;
+    if (!entry.HasValidNameLength() || !IsPlainFileName(entry.Name(), isLeadByte)) continue;
     longest = std::max(longest, entry.Name().size());
     // The last one extracted is the list that the rename step reads.
     if (IsRenameList(entry.Name())) list = &entry;
   }
   if (list) {
-    LongNameMeter meter;
+    LongNameMeter meter(isLeadByte);
     MemberReader(source).Extract(*list, meter);
     longest = std::max(longest, meter.Finish());
   }

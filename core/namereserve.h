@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "names.h"
 #include "paxreader.h"
 
 namespace tarn {
@@ -18,6 +19,8 @@ constexpr std::size_t MaxFileNameLength = 255;
 // a longer one can never be created, so no room is kept for it). 0 when the
 // archive holds no usable member. The list is decoded block by block and only
 // its current line, cut after MaxFileNameLength + 1 characters, is kept.
-std::size_t LongestInstalledName(ByteSource& source);
+// Names are judged by the characters of the code page that `isLeadByte`
+// describes (none: a single-byte code page).
+std::size_t LongestInstalledName(ByteSource& source, LeadBytePredicate isLeadByte = nullptr);
 
 }  // namespace tarn

@@ -268,7 +268,7 @@ std::size_t LongestInstalledName(const std::string& archivePath) {
       CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!archive) return 0;
   ArchiveSource source(archive.get());
-  return tarn::LongestInstalledName(source);
+  return tarn::LongestInstalledName(source, IsAnsiLeadByte);
 }
 
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {

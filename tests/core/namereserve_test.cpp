@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "namereserve.h"
+#include "paths.h"
 #include "pax.h"
 #include "paxwriter.h"
 
@@ -18,9 +19,9 @@ Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 const tarn::DosDateTime Stamp{0x4B27, 0x96B7};
 
-std::size_t LongestOf(const Bytes& archive) {
+std::size_t LongestOf(const Bytes& archive, tarn::LeadBytePredicate isLeadByte = nullptr) {
   tarn::MemorySource source(archive.data(), archive.size());
-  return tarn::LongestInstalledName(source);
+  return tarn::LongestInstalledName(source, isLeadByte);
 }
 
 Bytes WithList(std::string_view list, bool imploded, std::string_view listName = tarn::RenameListName) {
@@ -60,6 +61,11 @@ TEST(LongestInstalledName, CountsMembersAndUsableLongNames) {
       EXPECT_EQ(LongestOf(WithList(c.list, imploded)), c.longest);  // 12: "LONGNAME.$$$" itself
     }
   }
+  // A long name whose trail byte is 0x5C ("\x83\x5C" is a katakana in code
+  // page 932) is a plain name there and counts; in 1252 it holds a backslash.
+  const std::string so = "\x83\x5C" + std::string(30, 'f') + ".txt";
+  EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + so + "\r\n", false), tarn::LeadBytesOfCodePage(932)), so.size());
+  EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + so + "\r\n", false)), 12u);
   // The list is found in any case of letters, as Windows opens it.
   EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + name40 + "\r\n", false, "longname.$$$")), 40u);
 }
