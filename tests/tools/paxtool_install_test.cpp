@@ -38,7 +38,7 @@ Captured Capture(const std::string& command) {
 class InstalledPaxTool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefix_ = new fs::path(fs::path(::testing::TempDir()) / "paxtool_installed");
+    prefix_ = new fs::path(fs::path(::testing::TempDir()) / ("paxtool_installed_" + std::to_string(getpid())));
     fs::remove_all(*prefix_);
     installed_ = Capture(Quote(CMAKE_COMMAND) + " --install " + Quote(TARN_BINARY_DIR) + " --prefix " +
                          Quote(prefix_->string()) + " --component paxtool 2>&1");

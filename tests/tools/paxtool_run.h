@@ -58,7 +58,9 @@ class PaxTool : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("paxtool_") + info->name());
+    // The process id keeps two checkouts' runs at once out of each other's way.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("paxtool_" + std::to_string(getpid()) + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
