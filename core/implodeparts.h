@@ -122,7 +122,10 @@ class BitWriter {
     buffer_ |= static_cast<std::uint64_t>(value) << used_;
     used_ += count;
     if (used_ >= 32) {
-      if (out_.size() < length_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), length_ + 4096));
+      // A quarter more at a time: each step is zero-filled, and doubling
+      // would fill (and fault in) up to as much again as the stream needs.
+      // The capacity still grows geometrically.
+      if (out_.size() < length_ + 4) out_.resize(length_ + std::max<std::size_t>(4096, length_ / 4));
       std::uint8_t* bytes = out_.data() + length_;
       for (unsigned i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
       length_ += 4;
