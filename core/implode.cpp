@@ -9,6 +9,17 @@
 #include <limits>
 
 namespace tarn {
+
+// The best level's working memory.
+struct Imploder::Tables {
+  std::vector<std::uint32_t> head;
+  std::vector<std::uint32_t> tree;
+  std::vector<std::uint8_t> pairLast;
+  std::array<std::vector<std::uint64_t>, 2> way;  // one a parse
+  std::array<std::vector<std::uint32_t>, 2> tokens;
+  std::vector<std::uint8_t> spare;  // the stream that lost last time, for its memory
+};
+
 namespace {
 
 using namespace dcl;
@@ -26,16 +37,19 @@ struct Match {
 // was last seen, for copies of length 2.
 class MatchFinder {
  public:
-  MatchFinder(std::span<const std::uint8_t> input, unsigned window)
+  MatchFinder(std::span<const std::uint8_t> input, unsigned window, Imploder::Tables& tables)
       : data_(input.data()),
         size_(input.size()),
         window_(window),
         cycle_(2 * window),
-        tree_(2 * std::size_t{cycle_}, Empty),
-        pairLast_(std::size_t{1} << 16, 0) {
+        head_(tables.head),
+        tree_(tables.tree),
+        pairLast_(tables.pairLast) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, Empty);
+    tree_.assign(2 * std::size_t{cycle_}, Empty);
+    pairLast_.assign(std::size_t{1} << 16, 0);
   }
 
   // Keeps stored positions within 32 bits; call before each run of Find and
@@ -65,8 +79,10 @@ class MatchFinder {
     const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
     const unsigned distance = ((static_cast<unsigned>(pos) - pairLast_[pair] - 1) & (ShortCopyMaxDistance - 1)) + 1;
     pairLast_[pair] = static_cast<std::uint8_t>(pos);
-    if (distance <= pos && data_[pos - distance] == data_[pos] && data_[pos - distance + 1] == data_[pos + 1])
-      pairDistance = distance;
+    // Without a branch: whether the pair is there is unpredictable.
+    const std::size_t back = distance <= pos ? pos - distance : pos;
+    const unsigned earlier = data_[back] | unsigned{data_[back + 1]} << 8;
+    pairDistance = distance & -static_cast<unsigned>((back != pos) & (earlier == pair));
     if (pos + 3 > size_) return 0;
     return Descend<true>(pos, matches);
   }
@@ -89,8 +105,9 @@ class MatchFinder {
   // another; stored positions start at `cycle_`, so Empty is out of reach.
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
+  // Inlined: a call a position is measurable here.
   template <bool Report>
-  unsigned Descend(std::size_t pos, Match* matches) {
+  TARN_ALWAYS_INLINE unsigned Descend(std::size_t pos, Match* matches) {
     const std::uint8_t* cur = data_ + pos;
     const std::uint32_t stored = Stored(pos);
     // Members in locals: the tree's stores could otherwise alias them.
@@ -116,9 +133,12 @@ class MatchFinder {
       std::uint32_t* children = &tree[2 * (node & mask)];
       unsigned length = std::min(lessLength, greaterLength);
       length = MatchLength(candidate, cur, length, limit);
-      if (Report && length > best) {
-        best = length;
-        matches[found++] = Match{length, distance};
+      if constexpr (Report) {
+        // Written every step and kept only when longer, without a branch:
+        // which strings go further than the best so far is unpredictable.
+        matches[found] = Match{length, distance};
+        found += length > best;
+        best = std::max(best, length);
       }
       if (length == limit) {
         // Same string as far as we look: ours takes its place in the tree.
@@ -149,9 +169,9 @@ class MatchFinder {
   std::uint32_t cycle_;
   std::size_t base_ = 0;
   unsigned hashBits_;
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> tree_;
-  std::vector<std::uint8_t> pairLast_;  // per byte pair, the low byte of its last position
+  std::vector<std::uint32_t>& head_;
+  std::vector<std::uint32_t>& tree_;
+  std::vector<std::uint8_t>& pairLast_;  // per byte pair, the low byte of its last position
 };
 
 // One parse of a block: the cheapest way to reach each position from the
@@ -184,11 +204,18 @@ constexpr auto CopyCost = BuildCopyCost();
 
 class Parse {
  public:
-  Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize)
-      : writer_(out, mode, dictionaryBits), way_(std::min(BlockSize, inputSize) + 1) {
+  Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize,
+        std::vector<std::uint64_t>& way, std::vector<std::uint32_t>& tokens)
+      : writer_(out, mode, dictionaryBits), dictionaryBits_(dictionaryBits), way_(way), tokens_(tokens) {
+    way_.resize(std::min(BlockSize, inputSize) + 1);
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
       literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
+      // The flag bit (0) below the literal's code.
+      literalField_[byte] = mode == LiteralMode::Binary
+                                ? StreamCode{static_cast<std::uint16_t>(byte << 1), 9}
+                                : StreamCode{static_cast<std::uint16_t>(LiteralCodes[byte].bits << 1),
+                                             static_cast<std::uint8_t>(LiteralCodes[byte].length + 1)};
     }
   }
 
@@ -200,29 +227,66 @@ class Parse {
   std::uint64_t* Way() { return way_.data(); }
   const std::array<std::uint64_t, 256>& LiteralCost() const { return literalCost_; }
 
-  // Writes the cheapest parse of the block's `count` bytes at `block`.
-  void Emit(const std::uint8_t* block, std::size_t count) {
-    path_.clear();
-    for (std::size_t at = count; at > 0; at -= (way_[at] >> 13) & 1023) path_.push_back(way_[at]);
-    std::size_t pos = 0;
-    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-      const unsigned length = (*it >> 13) & 1023;
-      if (length == 1) {
-        writer_.Literal(block[pos]);
-      } else {
-        writer_.Copy(length, *it & 0x1FFF);
-      }
-      pos += length;
+  // The cheapest parse of a block followed back from its end, a token a
+  // step, into the tokens' buffer from its end.
+  struct Trace {
+    const std::uint64_t* way;
+    std::uint32_t* token;
+    std::size_t at;
+
+    bool Step() {
+      if (at == 0) return false;
+      const std::uint64_t word = way[at];
+      *--token = static_cast<std::uint32_t>(word & TokenMask);
+      at -= (word >> 13) & 1023;
+      return true;
     }
+  };
+
+  Trace StartTrace(std::size_t count) {
+    if (tokens_.size() < count) tokens_.resize(count);
+    return Trace{way_.data(), tokens_.data() + count, count};
+  }
+
+  // Writes the tokens of a finished trace of the block's `count` bytes at `block`.
+  void Write(const Trace& trace, const std::uint8_t* block, std::size_t count) {
+    const std::uint32_t* token = trace.token;
+    const std::size_t n = static_cast<std::size_t>(tokens_.data() + count - token);
+    const unsigned dictionaryBits = dictionaryBits_;
+    const unsigned window = 64u << dictionaryBits;
+    std::size_t pos = 0;
+    // Both forms of every token, then one is picked without a branch:
+    // literals and copies alternate unpredictably. A literal's distance
+    // field (0) reads a valid entry too.
+    writer_.Bits().PutAll(n, MaxTokenBits, [&](std::size_t i) {
+      const unsigned length = (token[i] >> 13) & 1023;
+      const unsigned low = length == 2 ? 2 : dictionaryBits;
+      const unsigned offset = ((token[i] & 0x1FFF) - 1) & (window - 1);
+      const StreamCode lengthField = LengthFields[length];
+      const StreamCode distanceCode = DistanceCodes[offset >> low];
+      const std::uint32_t copy = lengthField.bits | std::uint32_t{distanceCode.bits} << lengthField.length |
+                                 (offset & ((1u << low) - 1)) << (lengthField.length + distanceCode.length);
+      const unsigned copyBits = lengthField.length + distanceCode.length + low;
+      const StreamCode literal = literalField_[block[pos]];
+      pos += length;
+      const std::uint32_t isLiteral = -static_cast<std::uint32_t>(length == 1);
+      return std::pair<std::uint32_t, unsigned>{(literal.bits & isLiteral) | (copy & ~isLiteral),
+                                                (literal.length & isLiteral) | (copyBits & ~isLiteral)};
+    });
   }
 
   void End() { writer_.End(); }
 
  private:
+  // The longest token: flag and length field (16), distance code (8) and 6 low bits.
+  static constexpr unsigned MaxTokenBits = 30;
+
   TokenWriter writer_;
-  std::vector<std::uint64_t> way_;
-  std::vector<std::uint64_t> path_;
+  unsigned dictionaryBits_;
+  std::vector<std::uint64_t>& way_;
+  std::vector<std::uint32_t>& tokens_;
   std::array<std::uint64_t, 256> literalCost_{};
+  std::array<StreamCode, 256> literalField_{};
 };
 
 // Offers every parse the copies of each length in (from, to] at `distance`
@@ -260,9 +324,10 @@ inline void OfferCopies(std::array<std::uint64_t*, N>& way, std::size_t at, unsi
 // Parses `input` once for each of `parses` (they differ only in literal
 // costs), block by block, sharing the match search.
 template <std::size_t N>
-void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, const std::array<Parse*, N>& parses) {
+void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, const std::array<Parse*, N>& parses,
+                 Imploder::Tables& tables) {
   const unsigned window = 1u << (6 + dictionaryBits);
-  MatchFinder finder(input, window);
+  MatchFinder finder(input, window, tables);
   std::array<Match, MaxLength> found{};
   const std::uint8_t* data = input.data();
 
@@ -287,26 +352,50 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
 
       for (std::size_t p = 0; p < N; ++p) {
         const std::uint64_t candidate = (way[p][at] & ~TokenMask) + parses[p]->LiteralCost()[data[pos]];
-        if ((candidate | TokenMask) < way[p][at + 1]) way[p][at + 1] = candidate;
+        const std::uint64_t old = way[p][at + 1];
+        way[p][at + 1] = (candidate | TokenMask) < old ? candidate : old;
       }
-      if (pairDistance != 0 && reach >= 2)
-        OfferCopies(way, at, 1, 2, pairDistance, DistanceCost(2, pairDistance, dictionaryBits));
+      if (reach >= 2) {
+        // Offered without a branch: when there is no pair, at a cost
+        // (all ones) that never wins.
+        const unsigned bits = DistanceCost(2, ((pairDistance - 1) & (ShortCopyMaxDistance - 1)) + 1, dictionaryBits);
+        const std::uint64_t field = Cost(bits, 0) + pairDistance + CopyCost[2];
+        const std::uint64_t none = -static_cast<std::uint64_t>(pairDistance == 0);
+        for (std::size_t p = 0; p < N; ++p) {
+          const std::uint64_t candidate = ((way[p][at] & ~TokenMask) + field) | none;
+          const std::uint64_t old = way[p][at + 2];
+          way[p][at + 2] = (candidate | TokenMask) < old ? candidate : old;
+        }
+      }
       if (n == 0) continue;
 
       // Only the longest match of each distance cost: any shorter length
       // costs the same from there.
       unsigned from = 2;
+      unsigned bits = DistanceCost(3, found[0].distance, dictionaryBits);
       for (unsigned i = 0; i < n && from < reach; ++i) {
-        const unsigned bits = DistanceCost(3, found[i].distance, dictionaryBits);
-        if (i + 1 < n && DistanceCost(3, found[i + 1].distance, dictionaryBits) == bits) continue;
+        const unsigned next = i + 1 < n ? DistanceCost(3, found[i + 1].distance, dictionaryBits) : 0;
+        if (next == bits) continue;
         const unsigned to = std::min(found[i].length, reach);
         OfferCopies(way, at, from, to, found[i].distance, bits);
         from = to;
+        bits = next;
       }
       const unsigned longest = std::min(found[n - 1].length, reach);
       if (longest >= NiceLength) skipTo = at + longest;
     }
-    for (Parse* parse : parses) parse->Emit(data + start, count);
+    // The traces side by side: each is a chain of dependent loads.
+    std::array<Parse::Trace, N> traces;
+    for (std::size_t p = 0; p < N; ++p) traces[p] = parses[p]->StartTrace(count);
+    if constexpr (N == 2) {
+      while (traces[0].Step() & traces[1].Step()) {
+      }
+    }
+    for (Parse::Trace& trace : traces) {
+      while (trace.Step()) {
+      }
+    }
+    for (std::size_t p = 0; p < N; ++p) parses[p]->Write(traces[p], data + start, count);
   }
   for (Parse* parse : parses) parse->End();
 }
@@ -315,30 +404,44 @@ bool ValidDictionaryBits(unsigned dictionaryBits) { return dictionaryBits >= 4 &
 
 }  // namespace
 
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
+Imploder::Imploder() : tables_(std::make_unique<Tables>()) {}
+Imploder::~Imploder() = default;
+
+std::vector<std::uint8_t> Imploder::Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
   if (!ValidDictionaryBits(options.dictionaryBits)) return {};
   if (options.level == ImplodeLevel::Fast) return ImplodeFast(input, options.literalMode, options.dictionaryBits);
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
-  Parse parse(out, options.literalMode, options.dictionaryBits, input.size());
-  ImplodeInto<1>(input, options.dictionaryBits, {&parse});
+  Parse parse(out, options.literalMode, options.dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
+  ImplodeInto<1>(input, options.dictionaryBits, {&parse}, *tables_);
   return out;
+}
+
+std::vector<std::uint8_t> Imploder::ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
+                                                    LiteralMode* chosen, ImplodeLevel level) {
+  if (!ValidDictionaryBits(dictionaryBits)) return {};
+  if (level == ImplodeLevel::Fast) return ImplodeFastSmallest(input, dictionaryBits, chosen);
+  std::vector<std::uint8_t> binary = std::move(tables_->spare);
+  std::vector<std::uint8_t> ascii;
+  binary.clear();
+  binary.reserve(input.size() / 2 + 16);
+  ascii.reserve(input.size() / 2 + 16);
+  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
+  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size(), tables_->way[1], tables_->tokens[1]);
+  ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse}, *tables_);
+  const bool useAscii = ascii.size() < binary.size();
+  if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
+  tables_->spare = std::move(useAscii ? binary : ascii);
+  return useAscii ? std::move(ascii) : std::move(binary);
+}
+
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
+  return Imploder().Implode(input, options);
 }
 
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
                                           LiteralMode* chosen, ImplodeLevel level) {
-  if (!ValidDictionaryBits(dictionaryBits)) return {};
-  if (level == ImplodeLevel::Fast) return ImplodeFastSmallest(input, dictionaryBits, chosen);
-  std::vector<std::uint8_t> binary;
-  std::vector<std::uint8_t> ascii;
-  binary.reserve(input.size() / 2 + 16);
-  ascii.reserve(input.size() / 2 + 16);
-  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size());
-  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size());
-  ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse});
-  const bool useAscii = ascii.size() < binary.size();
-  if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
-  return useAscii ? std::move(ascii) : std::move(binary);
+  return Imploder().ImplodeSmallest(input, dictionaryBits, chosen, level);
 }
 
 }  // namespace tarn

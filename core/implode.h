@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,5 +40,25 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const Imp
 // of the mode that suits the input's bytes.
 std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
                                           LiteralMode* chosen = nullptr, ImplodeLevel level = ImplodeLevel::Best);
+
+// The same two operations with working memory kept from one call to the
+// next: a thread that implodes many members allocates (and the system zeroes)
+// its tables once instead of once a member. Not for two threads at once.
+class Imploder {
+ public:
+  Imploder();
+  ~Imploder();
+  Imploder(const Imploder&) = delete;
+  Imploder& operator=(const Imploder&) = delete;
+
+  std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> input, const ImplodeOptions& options);
+  std::vector<std::uint8_t> ImplodeSmallest(std::span<const std::uint8_t> input, unsigned dictionaryBits,
+                                            LiteralMode* chosen = nullptr, ImplodeLevel level = ImplodeLevel::Best);
+
+  struct Tables;
+
+ private:
+  std::unique_ptr<Tables> tables_;
+};
 
 }  // namespace tarn

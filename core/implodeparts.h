@@ -16,6 +16,13 @@
 #include "dclcodes.h"
 #include "implode.h"
 
+// For the few functions whose call a position costs measurable time.
+#if defined(__GNUC__) || defined(__clang__)
+#define TARN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define TARN_ALWAYS_INLINE inline
+#endif
+
 namespace tarn::dcl {
 
 // Format notes. A stream is two header bytes (literal mode, dictionary bits k)
@@ -134,6 +141,35 @@ class BitWriter {
     }
   }
 
+  // Writes `count` fields, the i-th given by `field(i)` as {value, bits},
+  // none longer than `maxBits` (32 at most). No branch per field: a whole
+  // word is stored each time and the end moves on by the bytes completed.
+  template <typename Field>
+  void PutAll(std::size_t count, unsigned maxBits, Field&& field) {
+    while (used_ >= 8) {
+      PutByte(static_cast<std::uint8_t>(buffer_));
+      buffer_ >>= 8;
+      used_ -= 8;
+    }
+    const std::size_t room = length_ + (count * maxBits + 7) / 8 + 16;
+    if (out_.size() < room) out_.resize(std::max(room, length_ + std::max<std::size_t>(4096, length_ / 4)));
+    std::uint8_t* at = out_.data() + length_;
+    std::uint64_t buffer = buffer_;  // locals: the stores through `at` could alias members
+    unsigned used = used_;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [value, bits] = field(i);
+      buffer |= std::uint64_t{value} << used;
+      used += bits;
+      StoreWord(at, buffer);
+      at += used >> 3;
+      buffer >>= used & ~7u;
+      used &= 7;
+    }
+    length_ = static_cast<std::size_t>(at - out_.data());
+    buffer_ = buffer;
+    used_ = used;
+  }
+
   // The last byte is padded with zero bits.
   void Flush() {
     out_.resize(length_);
@@ -146,6 +182,20 @@ class BitWriter {
   }
 
  private:
+  void PutByte(std::uint8_t byte) {
+    if (out_.size() < length_ + 1) out_.resize(length_ + std::max<std::size_t>(4096, length_ / 4));
+    out_[length_++] = byte;
+  }
+
+  // Eight bytes, least significant first.
+  static void StoreWord(std::uint8_t* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &word, 8);
+    } else {
+      for (unsigned i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+  }
+
   std::vector<std::uint8_t>& out_;
   std::size_t length_ = 0;  // bytes written
   std::uint64_t buffer_ = 0;
@@ -180,6 +230,8 @@ class TokenWriter {
     PutLength(EndLength);
     bits_.Flush();
   }
+
+  BitWriter& Bits() { return bits_; }
 
  private:
   void PutLength(unsigned length) { bits_.Put(LengthFields[length].bits, LengthFields[length].length); }

@@ -105,7 +105,9 @@ Bytes EveryDistance() {
     for (std::size_t length : {2u, 3u, 9u, 40u}) {
       const Bytes head = Random(std::max<std::size_t>(distance, length), ++seed);
       bytes.insert(bytes.end(), head.begin(), head.end());
-      bytes.insert(bytes.end(), head.end() - distance, head.end() - distance + static_cast<std::ptrdiff_t>(length));
+      // Byte by byte, as a decoder copies: a length above the distance
+      // repeats what it has just copied.
+      for (std::size_t i = 0; i < length; ++i) bytes.push_back(bytes[bytes.size() - distance]);
       const Bytes gap = Random(7, ++seed);
       bytes.insert(bytes.end(), gap.begin(), gap.end());
     }
@@ -324,6 +326,56 @@ TEST(Implode, SmallestPicksTheSmallerLiteralMode) {
       EXPECT_TRUE(smallest == (chosen == LiteralMode::Ascii ? ascii : binary));
       EXPECT_LE(smallest.size(), std::min(binary.size(), ascii.size()));
       EXPECT_EQ(tarn::ImplodeSmallest(c.bytes, k), smallest);
+    }
+  }
+}
+
+// An encoder kept from call to call reuses its tables: what an earlier input,
+// dictionary or mode left in them must not reach a later stream.
+TEST(Implode, AKeptEncoderGivesTheStreamsOfAFreshOne) {
+  struct Call {
+    std::string name;
+    Bytes bytes;
+    unsigned dictionaryBits;
+    int mode;  // -1: the smaller of both
+    ImplodeLevel level = ImplodeLevel::Best;
+  };
+  const Bytes large = Binary(90000);  // several blocks, every table full
+  // Strings of the random input that the late part meets again only at
+  // positions the earlier input also reached: a table not cleared between
+  // the two would send the search to them.
+  Bytes lateText(57000, 0);
+  const Bytes text = Text(3000);
+  lateText.insert(lateText.end(), text.begin(), text.end());
+  const std::vector<Call> calls = {
+      {"text, long", Text(60000), 6, 0},
+      {"zeros, then text", lateText, 6, 0},
+      {"large", large, 6, -1},
+      {"text", Text(3000), 4, -1},
+      {"empty", {}, 5, -1},
+      {"one byte", Bytes{0x41}, 6, 1},
+      {"two bytes", Bytes{0x41, 0x41}, 4, 0},
+      {"random", Random(5000, 5), 6, 0},
+      {"fast text", Text(8000), 6, -1, ImplodeLevel::Fast},
+      {"text again", Text(40000), 5, 1},
+      {"large again", large, 4, -1},
+      {"tail of large", Bytes(large.end() - 1000, large.end()), 6, -1},
+  };
+  tarn::Imploder kept;
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    if (c.mode < 0) {
+      LiteralMode keptMode = LiteralMode::Binary;
+      LiteralMode freshMode = LiteralMode::Binary;
+      const Bytes stream = kept.ImplodeSmallest(c.bytes, c.dictionaryBits, &keptMode, c.level);
+      EXPECT_TRUE(stream == tarn::ImplodeSmallest(c.bytes, c.dictionaryBits, &freshMode, c.level));
+      EXPECT_EQ(keptMode, freshMode);
+      EXPECT_TRUE(Explode(stream).output == c.bytes);
+    } else {
+      const ImplodeOptions options{static_cast<LiteralMode>(c.mode), c.dictionaryBits, c.level};
+      const Bytes stream = kept.Implode(c.bytes, options);
+      EXPECT_TRUE(stream == tarn::Implode(c.bytes, options));
+      EXPECT_TRUE(Explode(stream).output == c.bytes);
     }
   }
 }

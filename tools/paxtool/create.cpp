@@ -90,9 +90,9 @@ tarn::DosDateTime StampOf(std::int64_t seconds) {
 
 // Stored or imploded, whichever is smaller; ties are stored.
 tarn::PackedMember PackMember(const std::string& name, std::vector<std::uint8_t> content, tarn::DosDateTime stamp,
-                              const CreateOptions& options) {
+                              const CreateOptions& options, tarn::Imploder& imploder) {
   if (!options.store && !content.empty()) {
-    std::vector<std::uint8_t> stream = tarn::ImplodeSmallest(content, options.dictionaryBits, nullptr, options.level);
+    std::vector<std::uint8_t> stream = imploder.ImplodeSmallest(content, options.dictionaryBits, nullptr, options.level);
     if (!stream.empty() && stream.size() < content.size())
       return tarn::PackCompressed(name, static_cast<std::uint32_t>(content.size()), std::move(stream), stamp);
   }
@@ -158,14 +158,17 @@ int Create(const CreateOptions& options) {
   // bytes do not depend on the number of threads.
   ArchiveFileWriter writer(options.output);
   Progress progress("paxtool: creating " + PathText(options.output.filename()), total);
+  const unsigned threads = ThreadCount(options.threads);
+  std::vector<tarn::Imploder> imploders(threads);  // a worker's encoder keeps its tables from member to member
   ProduceInOrder<tarn::PackedMember>(
-      jobs.size(), ThreadCount(options.threads),
-      [&](unsigned, std::size_t k) {
+      jobs.size(), threads,
+      [&](unsigned worker, std::size_t k) {
         const Job& job = jobs[k];
-        if (job.input == nullptr) return PackMember(job.name, list, job.stamp, options);
+        tarn::Imploder& imploder = imploders[worker];
+        if (job.input == nullptr) return PackMember(job.name, list, job.stamp, options, imploder);
         std::vector<std::uint8_t> content = ReadWholeFile(job.input->path);
         if (content.size() != job.input->size) throw ToolError(PathText(job.input->path), "changed while being read");
-        return PackMember(job.name, std::move(content), job.stamp, options);
+        return PackMember(job.name, std::move(content), job.stamp, options, imploder);
       },
       [&](std::size_t k, tarn::PackedMember& member) {
         writer.Add(member);
