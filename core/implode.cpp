@@ -17,7 +17,6 @@ struct Imploder::Tables {
   std::vector<std::uint8_t> pairLast;
   std::array<std::vector<std::uint64_t>, 2> way;  // one a parse
   std::array<std::vector<std::uint32_t>, 2> tokens;
-  std::vector<std::uint8_t> spare;  // the stream that lost last time, for its memory
 };
 
 namespace {
@@ -421,9 +420,8 @@ std::vector<std::uint8_t> Imploder::ImplodeSmallest(std::span<const std::uint8_t
                                                     LiteralMode* chosen, ImplodeLevel level) {
   if (!ValidDictionaryBits(dictionaryBits)) return {};
   if (level == ImplodeLevel::Fast) return ImplodeFastSmallest(input, dictionaryBits, chosen);
-  std::vector<std::uint8_t> binary = std::move(tables_->spare);
+  std::vector<std::uint8_t> binary;
   std::vector<std::uint8_t> ascii;
-  binary.clear();
   binary.reserve(input.size() / 2 + 16);
   ascii.reserve(input.size() / 2 + 16);
   Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
@@ -431,7 +429,6 @@ std::vector<std::uint8_t> Imploder::ImplodeSmallest(std::span<const std::uint8_t
   ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse}, *tables_);
   const bool useAscii = ascii.size() < binary.size();
   if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
-  tables_->spare = std::move(useAscii ? binary : ascii);
   return useAscii ? std::move(ascii) : std::move(binary);
 }
 
