@@ -210,11 +210,7 @@ class Parse {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
       literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
-      // The flag bit (0) below the literal's code.
-      literalField_[byte] = mode == LiteralMode::Binary
-                                ? StreamCode{static_cast<std::uint16_t>(byte << 1), 9}
-                                : StreamCode{static_cast<std::uint16_t>(LiteralCodes[byte].bits << 1),
-                                             static_cast<std::uint8_t>(LiteralCodes[byte].length + 1)};
+      literalField_[byte] = LiteralField(mode, static_cast<std::uint8_t>(byte));
     }
   }
 
@@ -252,40 +248,29 @@ class Parse {
     const std::uint32_t* token = trace.token;
     const std::size_t n = static_cast<std::size_t>(tokens_.data() + count - token);
     const unsigned dictionaryBits = dictionaryBits_;
-    const unsigned window = 64u << dictionaryBits;
     std::size_t pos = 0;
     // Both forms of every token, then one is picked without a branch:
-    // literals and copies alternate unpredictably. A literal's distance
-    // field (0) reads a valid entry too.
+    // literals and copies alternate unpredictably.
     writer_.Bits().PutAll(n, MaxTokenBits, [&](std::size_t i) {
       const unsigned length = (token[i] >> 13) & 1023;
-      const unsigned low = length == 2 ? 2 : dictionaryBits;
-      const unsigned offset = ((token[i] & 0x1FFF) - 1) & (window - 1);
-      const StreamCode lengthField = LengthFields[length];
-      const StreamCode distanceCode = DistanceCodes[offset >> low];
-      const std::uint32_t copy = lengthField.bits | std::uint32_t{distanceCode.bits} << lengthField.length |
-                                 (offset & ((1u << low) - 1)) << (lengthField.length + distanceCode.length);
-      const unsigned copyBits = lengthField.length + distanceCode.length + low;
-      const StreamCode literal = literalField_[block[pos]];
+      const TokenField copy = CopyField(length, token[i] & 0x1FFF, dictionaryBits);
+      const TokenField literal = literalField_[block[pos]];
       pos += length;
       const std::uint32_t isLiteral = -static_cast<std::uint32_t>(length == 1);
-      return std::pair<std::uint32_t, unsigned>{(literal.bits & isLiteral) | (copy & ~isLiteral),
-                                                (literal.length & isLiteral) | (copyBits & ~isLiteral)};
+      return TokenField{(literal.value & isLiteral) | (copy.value & ~isLiteral),
+                        (literal.bits & isLiteral) | (copy.bits & ~isLiteral)};
     });
   }
 
   void End() { writer_.End(); }
 
  private:
-  // The longest token: flag and length field (16), distance code (8) and 6 low bits.
-  static constexpr unsigned MaxTokenBits = 30;
-
   TokenWriter writer_;
   unsigned dictionaryBits_;
   std::vector<std::uint64_t>& way_;
   std::vector<std::uint32_t>& tokens_;
   std::array<std::uint64_t, 256> literalCost_{};
-  std::array<StreamCode, 256> literalField_{};
+  std::array<TokenField, 256> literalField_{};
 };
 
 // Offers every parse the copies of each length in (from, to] at `distance`

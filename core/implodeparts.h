@@ -115,6 +115,31 @@ inline constexpr unsigned DistanceCost(unsigned length, unsigned distance, unsig
   return DistanceCodeLength[(distance - 1) >> low] + low;
 }
 
+// A whole token as one plain field: what the writer puts, least significant
+// bit first.
+struct TokenField {
+  std::uint32_t value;
+  unsigned bits;
+};
+inline constexpr unsigned MaxTokenBits = 30;  // flag and length field (16), distance code (8), 6 low bits
+
+inline TokenField LiteralField(LiteralMode mode, std::uint8_t byte) {
+  if (mode == LiteralMode::Binary) return {std::uint32_t{byte} << 1, 9};
+  return {std::uint32_t{LiteralCodes[byte].bits} << 1, LiteralCodes[byte].length + 1u};
+}
+
+// A literal's token (length 1, distance 0) reads valid entries too, so that
+// both forms of a token can be computed before one is picked.
+inline TokenField CopyField(unsigned length, unsigned distance, unsigned dictionaryBits) {
+  const unsigned low = length == 2 ? 2 : dictionaryBits;
+  const unsigned offset = (distance - 1) & ((64u << dictionaryBits) - 1);
+  const StreamCode lengthField = LengthFields[length];
+  const StreamCode distanceCode = DistanceCodes[offset >> low];
+  return {lengthField.bits | std::uint32_t{distanceCode.bits} << lengthField.length |
+              (offset & ((1u << low) - 1)) << (lengthField.length + distanceCode.length),
+          lengthField.length + distanceCode.length + low};
+}
+
 // Plain fields least significant bit first into a byte vector after
 // `header`. The vector grows in large steps and is written through a pointer;
 // Flush gives it its true size.
@@ -141,7 +166,7 @@ class BitWriter {
     }
   }
 
-  // Writes `count` fields, the i-th given by `field(i)` as {value, bits},
+  // Writes `count` fields, the i-th given by `field(i)` as a TokenField,
   // none longer than `maxBits` (32 at most). No branch per field: a whole
   // word is stored each time and the end moves on by the bytes completed.
   template <typename Field>
@@ -157,9 +182,9 @@ class BitWriter {
     std::uint64_t buffer = buffer_;  // locals: the stores through `at` could alias members
     unsigned used = used_;
     for (std::size_t i = 0; i < count; ++i) {
-      const auto [value, bits] = field(i);
-      buffer |= std::uint64_t{value} << used;
-      used += bits;
+      const TokenField f = field(i);
+      buffer |= std::uint64_t{f.value} << used;
+      used += f.bits;
       StoreWord(at, buffer);
       at += used >> 3;
       buffer >>= used & ~7u;
@@ -210,20 +235,13 @@ class TokenWriter {
         dictionaryBits_(dictionaryBits) {}
 
   void Literal(std::uint8_t byte) {
-    if (mode_ == LiteralMode::Binary) {
-      bits_.Put(static_cast<std::uint32_t>(byte) << 1, 9);
-    } else {
-      const StreamCode code = LiteralCodes[byte];
-      bits_.Put(static_cast<std::uint32_t>(code.bits) << 1, code.length + 1u);
-    }
+    const TokenField field = LiteralField(mode_, byte);
+    bits_.Put(field.value, field.bits);
   }
 
   void Copy(unsigned length, unsigned distance) {
-    PutLength(length);
-    const unsigned low = length == 2 ? 2 : dictionaryBits_;
-    const StreamCode code = DistanceCodes[(distance - 1) >> low];
-    bits_.Put(code.bits, code.length);
-    bits_.Put((distance - 1) & ((1u << low) - 1), low);
+    const TokenField field = CopyField(length, distance, dictionaryBits_);
+    bits_.Put(field.value, field.bits);
   }
 
   void End() {
