@@ -2,7 +2,7 @@
 // dynamite linked in, node-pkware's explode command as a process) and beside
 // a byte-at-a-time CRC table loop, the fast CRC (paxtool's) and memcpy over
 // the same output, on the
-// shared corpus and on synthetic extremes. Prints a summary table at the end.
+// benchmark corpus and on synthetic extremes. Prints a summary table at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path SharedDir = TARN_SHARED_DIR;
+const fs::path CorpusDir = TARN_CORPUS_DIR;
+const fs::path VectorsDir = TARN_VECTORS_DIR;
 const fs::path NodeBin = fs::path(TARN_SOURCE_DIR) / "build" / "npm" / "node_modules" / ".bin";
 const fs::path Scratch = fs::path(TARN_BINARY_DIR) / "bench-streams";
 
@@ -198,8 +199,8 @@ void AddInput(const std::string& name, Bytes original, bool plainLiterals, bool 
 
 void MakeInputs() {
   fs::create_directories(Scratch);
-  const Bytes text = Concatenated(SharedDir / "corpus" / "text");
-  const Bytes program = Concatenated(SharedDir / "corpus" / "program");
+  const Bytes text = Concatenated(CorpusDir / "text");
+  const Bytes program = Concatenated(CorpusDir / "program");
   AddInput("text-coded", text, false);
   AddInput("text-plain", text, true);
   AddInput("program-plain", program, true);
@@ -219,7 +220,7 @@ void MakeInputs() {
   AddInput("phrase", repeated, true);
   // Streams of an encoder that behaves like the original library, whose
   // choices differ from node-pkware's (longer copies).
-  const fs::path vectors = SharedDir / "vectors";
+  const fs::path vectors = VectorsDir;
   for (const char* name : {"text_100k.txt.lm1.ds6", "binary_300k.bin.lm0.ds6", "elf_64k.bin.lm0.ds6"}) {
     const std::string base(name);
     Input in{"v:" + base.substr(0, base.find('.')), ReadFile(vectors / "orig" / base.substr(0, base.find(".lm"))),

@@ -1,4 +1,4 @@
-// Encoding ratio and speed of our implode on the shared corpus and on
+// Encoding ratio and speed of our implode on the benchmark corpus and on
 // synthetic extremes, beside the reference encoder's corpus total, our target
 // and node-pkware's implode command (run as a process). Prints a table of
 // sizes per file and in total after Google Benchmark's speed runs, then the
@@ -27,7 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 using tarn::ImplodeOptions;
 using tarn::LiteralMode;
 
-const fs::path SharedDir = TARN_SHARED_DIR;
+const fs::path CorpusDir = TARN_CORPUS_DIR;
 const fs::path NodeImplode = fs::path(TARN_SOURCE_DIR) / "build" / "npm" / "node_modules" / ".bin" / "implode";
 const fs::path Scratch = fs::path(TARN_BINARY_DIR) / "bench-implode";
 
@@ -53,7 +53,7 @@ std::vector<Input> Corpus() {
   std::vector<Input> inputs;
   for (const char* folder : {"text", "program"}) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(SharedDir / "corpus" / folder))
+    for (const auto& entry : fs::directory_iterator(CorpusDir / folder))
       if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)

@@ -13,7 +13,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 commit=${1:-b7d8c9b}
-corpus=$(cd "${2:-$top/../shared/corpus}" && pwd)
+corpus=$(cd "${2:-$top/build/native/corpus}" && pwd)  # laid out by the native build
 runs=${3:-7}
 rounds=${4:-3}
 if ! git -C "$top" cat-file -e "$commit^{commit}" 2>/dev/null; then

@@ -3,7 +3,7 @@
 // imploded), against a plain Windows copy of the same files in the same run.
 // Prints figures; run it under Wine by hand, it is no test:
 //   cmake/wine-run $PWD/build/win64/wineprefix build/win64/bench/extract_wine.exe [FOLDER [ROUNDS]]
-// FOLDER defaults to the shared corpus's program folder; each figure is the
+// FOLDER defaults to the benchmark corpus's program folder; each figure is the
 // best of ROUNDS runs (default 5).
 #include <windows.h>
 #include <commctrl.h>
@@ -168,7 +168,7 @@ double DecodeSeconds(const Bytes& archive, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string corpus = argc > 1 ? argv[1] : TARN_SHARED_DIR "/corpus/program";
+  std::string corpus = argc > 1 ? argv[1] : TARN_CORPUS_DIR "/program";
   if (corpus[0] == '/') corpus = "Z:" + corpus;  // Wine's drive for the Unix root
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

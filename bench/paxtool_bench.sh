@@ -17,7 +17,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build/native}" && pwd)
-corpus=$(cd "${2:-$top/../shared/corpus/program}" && pwd)
+corpus=$(cd "${2:-$build/corpus/program}" && pwd)  # laid out by the native build
 runs=${3:-7}
 largeMiB=${4:-64}
 paxtool=$build/tools/paxtool/paxtool

@@ -25,6 +25,7 @@ function(tarn_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tarn_warnings)
   target_compile_definitions(${name} PRIVATE
     TARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  tarn_use_test_data(${name})
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
     if(T_RUNNER)

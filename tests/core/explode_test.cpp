@@ -18,6 +18,7 @@
 
 #include "dclcodes.h"
 #include "explode.h"
+#include "testdata.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using tarn::ExplodeStatus;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot open " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadFile(const fs::path& path) { return tarn::testdata::Read(path); }
 
 [[maybe_unused]] void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -258,7 +255,7 @@ struct Vector {
 };
 
 std::vector<Vector> GoldenVectors() {
-  std::ifstream manifest(fs::path(TARN_SHARED_DIR) / "vectors" / "MANIFEST.tsv");
+  std::ifstream manifest(tarn::testdata::Vectors() / "MANIFEST.tsv");
   std::vector<Vector> vectors;
   std::string line;
   std::getline(manifest, line);  // column names
@@ -272,7 +269,7 @@ std::vector<Vector> GoldenVectors() {
 }
 
 TEST(Explode, GoldenVectorsDecodeToTheirOriginals) {
-  const fs::path dir = fs::path(TARN_SHARED_DIR) / "vectors";
+  const fs::path dir = tarn::testdata::Vectors();
   const std::vector<Vector> vectors = GoldenVectors();
   ASSERT_GE(vectors.size(), 60u) << "manifest not found or short: " << dir;
   for (const Vector& v : vectors) {
@@ -426,7 +423,7 @@ TEST(Explode, FirstFiveBytesGatheredAcrossShortReads) {
 }
 
 TEST(Explode, TruncatedAtEveryOffset) {
-  const fs::path dir = fs::path(TARN_SHARED_DIR) / "vectors";
+  const fs::path dir = tarn::testdata::Vectors();
   for (const char* name : {"text_5000.txt.lm1.ds6.imp", "bytes_0_255.bin.lm1.ds4.imp",
                            "elf_64k.bin.lm0.ds5.imp", "aiai_13.txt.lm0.ds4.imp"}) {
     const Bytes stream = ReadFile(dir / "imploded" / name);
@@ -586,7 +583,7 @@ TEST(Explode, DamageAfterFullBlocksWritesTheRest) {
 // ---- Memory ----
 
 TEST(Explode, ResultDoesNotDependOnTheWorkAreaContents) {
-  const Bytes stream = ReadFile(fs::path(TARN_SHARED_DIR) / "vectors" / "imploded" / "text_5000.txt.lm1.ds5.imp");
+  const Bytes stream = ReadFile(tarn::testdata::Vectors() / "imploded" / "text_5000.txt.lm1.ds5.imp");
   const Outcome zeros = Decode(stream, {2048}, 0x00);
   const Outcome ones = Decode(stream, {2048}, 0xFF);
   ExpectContractKept(zeros);
@@ -601,10 +598,10 @@ TEST(Explode, ResultDoesNotDependOnTheWorkAreaContents) {
 Bytes Sample(const std::string& kind, std::size_t size) {
   Bytes bytes;
   if (kind == "text") {
-    const Bytes text = ReadFile(fs::path(TARN_SHARED_DIR) / "corpus" / "text" / "licenses.txt");
+    const Bytes text = ReadFile(tarn::testdata::Corpus() / "text" / "licenses.txt");
     bytes.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(size, text.size())));
   } else if (kind == "binary") {
-    const Bytes dll = ReadFile(fs::path(TARN_SHARED_DIR) / "corpus" / "program" / "ZLIB1.DLL");
+    const Bytes dll = ReadFile(tarn::testdata::Corpus() / "program" / "ZLIB1.DLL");
     bytes.assign(dll.begin(), dll.begin() + static_cast<std::ptrdiff_t>(std::min(size, dll.size())));
   } else {  // runs with a little noise, where long copies dominate
     std::mt19937 random(7);

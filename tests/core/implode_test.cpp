@@ -18,6 +18,7 @@
 #include "explode.h"
 #include "dclcodes.h"
 #include "implode.h"
+#include "testdata.h"
 
 namespace {
 
@@ -27,13 +28,8 @@ using tarn::ImplodeLevel;
 using tarn::ImplodeOptions;
 using tarn::LiteralMode;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot open " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadFile(const fs::path& path) { return tarn::testdata::Read(path); }
 
-fs::path Shared() { return fs::path(TARN_SHARED_DIR); }
 
 // ---- Our decoder ----
 
@@ -84,8 +80,8 @@ Bytes Prefix(const fs::path& file, std::size_t size) {
   return bytes;
 }
 
-Bytes Text(std::size_t size) { return Prefix(Shared() / "corpus" / "text" / "licenses.txt", size); }
-Bytes Binary(std::size_t size) { return Prefix(Shared() / "corpus" / "program" / "ZLIB1.DLL", size); }
+Bytes Text(std::size_t size) { return Prefix(tarn::testdata::Corpus() / "text" / "licenses.txt", size); }
+Bytes Binary(std::size_t size) { return Prefix(tarn::testdata::Corpus() / "program" / "ZLIB1.DLL", size); }
 
 Bytes Repeat(const std::string& phrase, std::size_t size) {
   Bytes bytes;
@@ -282,7 +278,7 @@ TEST(Implode, ParsesForTheSmallestStream) {
   Bytes shortCopies = Random(1500, 9);  // much of it only worth pairs and triples
   for (std::size_t i = 40; i + 3 < shortCopies.size(); i += 11)
     std::copy_n(shortCopies.begin() + static_cast<std::ptrdiff_t>(i - 3 - i % 37), 2 + i % 3, shortCopies.begin() + static_cast<std::ptrdiff_t>(i));
-  const Bytes text = Prefix(Shared() / "corpus" / "text" / "manpages.roff", 2500);
+  const Bytes text = Prefix(tarn::testdata::Corpus() / "text" / "manpages.roff", 2500);
   Bytes code = Binary(16384 + 3000);
   code.erase(code.begin(), code.begin() + 16384);
   const std::vector<Case> cases = {{"text", text}, {"code", code}, {"short copies", shortCopies}};
@@ -413,11 +409,11 @@ TEST(Implode, FastLevelStaysCloseToTheBest) {
 // Every original of the golden vectors: ours decodes, and is never larger
 // than the stream of the encoder that behaves like the original library.
 TEST(Implode, BeatsTheGoldenStreamsOnTheirOriginals) {
-  const fs::path dir = Shared() / "vectors";
-  for (const auto& entry : fs::directory_iterator(dir / "orig")) {
-    const Bytes original = ReadFile(entry.path());
+  const fs::path dir = tarn::testdata::Vectors();
+  for (const fs::path& file : tarn::testdata::Files(dir / "orig")) {
+    const Bytes original = ReadFile(file);
     for (const Setting& s : Settings) {
-      const std::string name = entry.path().filename().string() + ".lm" +
+      const std::string name = file.filename().string() + ".lm" +
                                std::to_string(static_cast<int>(s.mode)) + ".ds" + std::to_string(s.dictionaryBits);
       SCOPED_TRACE(name);
       const Bytes stream = tarn::Implode(original, ImplodeOptions{s.mode, s.dictionaryBits});
@@ -515,10 +511,10 @@ TEST(Implode, OutsideDecodersReadOurStreamsOfTheGoldenOriginals) {
   ASSERT_TRUE(fs::exists(NodePkware("explode"))) << "node-pkware is missing: './run test' installs it";
   const fs::path dir = fs::path(TARN_BINARY_DIR) / "implode-interop";
   fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(Shared() / "vectors" / "orig")) {
-    const Bytes original = ReadFile(entry.path());
+  for (const fs::path& file : tarn::testdata::Files(tarn::testdata::Vectors() / "orig")) {
+    const Bytes original = ReadFile(file);
     for (const Setting& s : {Setting{LiteralMode::Binary, 6}, Setting{LiteralMode::Ascii, 6}}) {
-      const std::string name = "orig " + entry.path().filename().string() + " " + Name(s);
+      const std::string name = "orig " + file.filename().string() + " " + Name(s);
       SCOPED_TRACE(name);
       ExpectOutsideDecodersAgree(tarn::Implode(original, ImplodeOptions{s.mode, s.dictionaryBits}), original, dir,
                                  name);

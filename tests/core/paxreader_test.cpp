@@ -12,6 +12,7 @@
 #include "pax.h"
 #include "paxreader.h"
 #include "paxwriter.h"
+#include "testdata.h"
 
 namespace {
 
@@ -263,11 +264,7 @@ TEST(PaxReader, RefusedWritesStillCheckTheWholeMember) {
   EXPECT_FALSE(r.Sound(e));
 }
 
-Bytes ReadVector(const std::string& name) {
-  std::ifstream in(std::filesystem::path(TARN_SHARED_DIR) / "vectors" / name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadVector(const std::string& name) { return tarn::testdata::Read(tarn::testdata::Vectors() / name); }
 
 TEST(PaxReader, ImplodedMembersDecodeThroughTheReader) {
   const char* originals[] = {"text_5000.txt", "elf_64k.bin", "aiai_13.txt", "empty.bin"};

@@ -161,9 +161,9 @@ TEST_F(Extraction, MembersOfEveryKindComeOutWhole) {
   }
 }
 
-// The shared golden streams, made by an outside encoder, as members.
-Bytes SharedFile(const std::string& relative) {
-  std::string path = TARN_SHARED_DIR "/" + relative;
+// The golden streams, made by an outside encoder, as members.
+Bytes VectorFile(const std::string& relative) {
+  std::string path = TARN_VECTORS_DIR "/" + relative;
   if (path[0] == '/') path = "Z:" + path;  // Wine's drive for the Unix root
   return ReadFileBytes(path);
 }
@@ -180,16 +180,16 @@ TEST_F(Extraction, GoldenStreamsComeOutAsTheirOriginals) {
       tarn::PaxWriter writer;
       std::size_t blocks = 0;
       for (const auto& [original, name] : originals) {
-        const Bytes content = SharedFile(std::string("vectors/orig/") + original);
+        const Bytes content = VectorFile(std::string("orig/") + original);
         const Bytes stream =
-            SharedFile(std::string("vectors/imploded/") + original + "." + mode + "." + dictionary + ".imp");
+            VectorFile(std::string("imploded/") + original + "." + mode + "." + dictionary + ".imp");
         writer.AddCompressed(name, static_cast<std::uint32_t>(content.size()), stream, SampleStamp);
         blocks += BlocksOf(Imploded(name, content));
       }
       Extract(writer.Finish());
 
       for (const auto& [original, name] : originals)
-        EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), SharedFile(std::string("vectors/orig/") + original)))
+        EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), VectorFile(std::string("orig/") + original)))
             << name;
       EXPECT_TRUE(boxes.Shown().empty());
       ExpectRisingTo100(recorder.Positions(), blocks);

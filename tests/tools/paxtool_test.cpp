@@ -24,6 +24,7 @@
 #include "paxwriter.h"
 #include "renamelist.h"
 #include "paxtool_run.h"
+#include "testdata.h"
 
 namespace fs = std::filesystem;
 
@@ -345,7 +346,8 @@ TEST_F(PaxTool, RepeatedNamesKeepTheFirstMemberOnAnyThreads) {
 }
 
 TEST_F(PaxTool, FiltersDecodeGoldenStreamsAndReportDamage) {
-  const fs::path vectors = fs::path(TARN_SHARED_DIR) / "vectors";
+  const fs::path vectors = tarn::testdata::Vectors();
+  ASSERT_TRUE(fs::is_directory(vectors / "imploded")) << "test data missing: " << vectors;
   for (const char* name : {"text_5000.txt.lm1.ds6.imp", "elf_64k.bin.lm0.ds4.imp"}) {
     fs::path stream = vectors / "imploded" / name;
     std::string original = std::string(name).substr(0, std::string(name).find(".lm"));
