@@ -62,7 +62,8 @@ TEST_F(ScratchFolder, NewFolderIsCreatedWithTheListAndAnExistingOneIsLeftAlone) 
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
   const std::string expected = tarntest::ExpectedFolderAccess();
-  EXPECT_EQ(watch.calls, (std::vector<FolderCreation>{{folder, expected, false, true}, {folder, expected, false, false}}));
+  EXPECT_EQ(watch.calls,
+            (std::vector<FolderCreation>{{folder, expected, false, true}, {folder, expected, false, false}}));
 }
 
 TEST_F(ScratchFolder, NothingIsCreatedWhenTheListCannotBeBuilt) {
