@@ -11,6 +11,7 @@
 #include "pax.h"
 #include "unpax32.h"
 #include "util.h"
+#include "win/folderaccess.h"
 #include "win/textfile.h"
 
 namespace {
@@ -46,17 +47,22 @@ bool FileExists(const std::string& path) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Creates the folder and every missing folder above it. Failures are left to
-// the caller's next step (setting the current directory), which reports them.
+// Creates the folder and every missing folder above it, each with the
+// installation's own access list (win/folderaccess.h); a level that exists
+// keeps its list. Failures, a list that cannot be built among them, are left
+// to the caller's next step (setting the current directory), which reports
+// them.
 void CreateFolderWithParents(const std::string& path) {
+  const win::FolderAccess access;
+  if (!access) return;
   // Skip the root "X:\": walk the rest, creating each level as it ends.
   std::size_t i = path.size() >= 3 ? 3 : path.size();
   for (std::size_t width; i < path.size(); i += width) {
     width = tarn::CharacterWidth(path, i, IsAnsiLeadByte);
-    if (width == 1 && IsSeparator(path[i])) CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    if (width == 1 && IsSeparator(path[i])) win::CreateProtectedFolder(path.substr(0, i), access);
   }
   if (!path.empty() && tarn::FindLastOf(path, "\\/", IsAnsiLeadByte) != path.size() - 1)
-    CreateDirectoryA(path.c_str(), nullptr);
+    win::CreateProtectedFolder(path, access);
 }
 
 // The state of one ValidateDestination call that its steps share.

@@ -68,11 +68,21 @@ struct KeyTraits {
   static Type Empty() { return nullptr; }
   static void Close(Type h) { RegCloseKey(h); }
 };
+// What the system hands out from LocalAlloc: SID strings, security
+// descriptors; Type is the pointer type the API fills.
+template <typename Pointer>
+struct LocalTraits {
+  using Type = Pointer;
+  static Type Empty() { return nullptr; }
+  static void Close(Type p) { LocalFree(p); }
+};
 
 using UniqueFile = Unique<FileTraits>;      // CreateFileA
 using UniqueHandle = Unique<KernelTraits>;  // processes, threads, events
 using UniqueFind = Unique<FindTraits>;      // FindFirstFileA
 using UniqueModule = Unique<ModuleTraits>;  // LoadLibrary
 using UniqueKey = Unique<KeyTraits>;        // RegCreateKeyExA
+template <typename Pointer>
+using UniqueLocal = Unique<LocalTraits<Pointer>>;  // ConvertSidToStringSidA and the like
 
 }  // namespace win

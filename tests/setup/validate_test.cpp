@@ -1,7 +1,8 @@
 // Proves that ValidateDestination refuses, asks and accepts exactly as the
 // installer must, with the exact boxes, on real Wine drives and small
 // volumes, and leaves InstallKind, created folders and the current directory
-// as it should.
+// as it should; a folder it creates is handed the installer's own access
+// list.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "UKind.h"
 #include "boxscript.h"
+#include "folder_watch.h"
 #include "testfiles.h"
 #include "util.h"
 #include "validate.h"
@@ -38,6 +40,17 @@ Box NotEmpty(const std::string& path) { return Warning("The directory you select
 bool FolderExists(const std::string& path) {
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The access list that the system reports for a folder (under Wine, one made
+// from the Unix mode bits).
+std::string FolderAccessOf(const std::string& path) {
+  DWORD size = 0;
+  GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<BYTE> descriptor(size);
+  if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+    return "(unreadable)";
+  return tarntest::DescriptorText(descriptor.data());
 }
 
 // The system's text for a folder that cannot be made the current directory.
@@ -188,13 +201,44 @@ TEST_F(ValidateDestinationTest, DriveAloneIsTheRootWhichIsNotEmpty) {
 }
 
 TEST_F(ValidateDestinationTest, MissingFolderIsCreatedWithAllItsLevelsOnYes) {
-  std::string path = root_ + "\\A\\B\\C";
+  // Only A exists: B and C are made, each with the installer's own access
+  // list from its creation on; A, the scratch folder and the drive's root
+  // keep theirs.
+  const std::string a = Folder("A");
+  const std::string aAccess = FolderAccessOf(a);
+  const std::string path = a + "\\B\\C";
+  tarntest::FolderCreationWatch watch;
   BoxScript script({IDYES});
   EXPECT_TRUE(ValidateDestination(Owner, path, false));
   EXPECT_EQ(script.shown(), std::vector<Box>{CreateQuestion(path + "\\")});
   EXPECT_TRUE(FolderExists(path));
   EXPECT_EQ(InstallKind, Fresh);
   EXPECT_EQ(tarntest::CurrentDirectory(), path);
+
+  std::vector<std::string> made;
+  for (const tarntest::FolderCreation& call : watch.calls) {
+    EXPECT_EQ(call.access, tarntest::ExpectedFolderAccess()) << call.path;
+    EXPECT_FALSE(call.inheritHandle) << call.path;
+    if (call.made) made.push_back(call.path);
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{a + "\\B", path}));
+  EXPECT_EQ(FolderAccessOf(a), aAccess);
+}
+
+TEST_F(ValidateDestinationTest, ListThatCannotBeBuiltCreatesNothingAndAsksWithTheSystemText) {
+  // No folder with the parent's list in its place: the creation fails as
+  // any other, and the next step asks with the system's text.
+  const std::string path = root_ + "\\missing\\deeper";
+  const std::string systemText = SystemTextForMissing(path + "\\");
+  ASSERT_FALSE(systemText.empty());
+  tarntest::FolderCreationWatch watch;
+  tarntest::FolderAccessFailure failure(ERROR_NOT_ENOUGH_MEMORY);
+  BoxScript script({IDYES, IDNO});
+  EXPECT_FALSE(ValidateDestination(Owner, path, false));
+  EXPECT_EQ(script.shown(), (std::vector<Box>{CreateQuestion(path + "\\"), Warning(systemText)}));
+  EXPECT_TRUE(watch.calls.empty());
+  EXPECT_FALSE(FolderExists(root_ + "\\missing"));
+  EXPECT_EQ(InstallKind, Fresh);
 }
 
 TEST_F(ValidateDestinationTest, NoToCreationAsksAgainWithTheSystemText) {
