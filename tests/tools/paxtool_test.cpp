@@ -282,6 +282,16 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
     for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"LONGNAME.$$$"});
   }
+
+  // Names are judged in the code page given: the trail byte 0x5C of a
+  // character of code page 932 is a backslash in a single-byte code page.
+  Spill(dir_ / "kanji.pax", archiveWith("\x95\x5C.TXT", 6));  // 表.TXT
+  EXPECT_EQ(Tool("test --code-page 932 kanji.pax").code, 0);
+  EXPECT_EQ(Tool("extract --code-page 932 kanji.pax -C kanji").code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "kanji" / "\xE8\xA1\xA8.TXT"));
+  EXPECT_EQ(Tool("test --code-page 1252 kanji.pax").code, 1);
+  EXPECT_EQ(Tool("extract --code-page 1252 kanji.pax -C western").code, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "western"));
 }
 
 // Links planted in the target folder, under member names and under a long
