@@ -37,6 +37,8 @@ ArchiveHeader ParseArchiveHeader(const std::uint8_t* bytes) {
 bool DirectoryFitsArchive(const ArchiveHeader& header, std::uint64_t archiveSize) {
   if (archiveSize < ArchiveHeaderSize) return false;
   if (header.EntryCount == 0) return true;
+  // A directory that shares bytes with the header reads the header as entries.
+  if (header.DirectoryOffset < ArchiveHeaderSize) return false;
   return std::uint64_t{header.DirectoryOffset} + std::uint64_t{DirectoryEntrySize} * header.EntryCount <= archiveSize;
 }
 

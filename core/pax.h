@@ -57,9 +57,9 @@ struct DirectoryEntry {
 // `bytes` must hold ArchiveHeaderSize bytes.
 ArchiveHeader ParseArchiveHeader(const std::uint8_t* bytes);
 void SerializeArchiveHeader(const ArchiveHeader& header, std::uint8_t* out);
-// True when an archive of `archiveSize` bytes holds its whole header and
-// every directory entry the header counts. A header that counts no entries
-// needs no directory, wherever its offset points.
+// True when an archive of `archiveSize` bytes holds its whole header and,
+// after it, every directory entry the header counts. A header that counts no
+// entries needs no directory, wherever its offset points.
 bool DirectoryFitsArchive(const ArchiveHeader& header, std::uint64_t archiveSize);
 
 // `bytes` must hold DirectoryEntrySize bytes.

@@ -45,13 +45,36 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   return dir;
 }
 
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte) {
+EntryProblem CheckEntryName(const DirectoryEntry& entry, LeadBytePredicate isLeadByte) {
   if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
   if (!IsPlainFileName(entry.Name(), isLeadByte)) return EntryProblem::NameNotPlain;
-  if (entry.DataOffset > MaxArchiveOffset) return EntryProblem::OffsetTooLarge;
-  std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
-  if (std::uint64_t{entry.DataOffset} + stored > sourceSize) return EntryProblem::DataBeyondArchive;
   return EntryProblem::None;
+}
+
+namespace {
+// Whether [start, start + length) and [otherStart, otherEnd) share a byte;
+// an empty range shares none.
+bool Overlaps(std::uint64_t start, std::uint64_t length, std::uint64_t otherStart, std::uint64_t otherEnd) {
+  return length != 0 && otherStart < otherEnd && start < otherEnd && otherStart < start + length;
+}
+}  // namespace
+
+EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize) {
+  if (entry.DataOffset > MaxArchiveOffset) return EntryProblem::OffsetTooLarge;
+  const std::uint64_t start = entry.DataOffset;
+  const std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
+  if (start + stored > sourceSize) return EntryProblem::DataBeyondArchive;
+  if (Overlaps(start, stored, 0, ArchiveHeaderSize)) return EntryProblem::DataOverlapsHeader;
+  const std::uint64_t directory = header.DirectoryOffset;
+  if (Overlaps(start, stored, directory, directory + std::uint64_t{DirectoryEntrySize} * header.EntryCount))
+    return EntryProblem::DataOverlapsDirectory;
+  return EntryProblem::None;
+}
+
+EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
+                        LeadBytePredicate isLeadByte) {
+  if (EntryProblem name = CheckEntryName(entry, isLeadByte); name != EntryProblem::None) return name;
+  return CheckEntryData(entry, header, sourceSize);
 }
 
 const char* EntryProblemText(EntryProblem problem) {
@@ -59,8 +82,42 @@ const char* EntryProblemText(EntryProblem problem) {
     case EntryProblem::None: return "sound";
     case EntryProblem::NameTooLong: return "name length above 12";
     case EntryProblem::NameNotPlain: return "not a plain file name";
-    case EntryProblem::DataBeyondArchive: return "data beyond the end of the archive";
     case EntryProblem::OffsetTooLarge: return "data offset at or above 2 GiB";
+    case EntryProblem::DataBeyondArchive: return "data beyond the end of the archive";
+    case EntryProblem::DataOverlapsHeader: return "data overlaps the archive header";
+    case EntryProblem::DataOverlapsDirectory: return "data overlaps the directory";
+  }
+  return "unknown problem";
+}
+
+DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
+                                LeadBytePredicate isLeadByte) {
+  DirectoryVerdict verdict;
+  if (directory.headerShort || sourceSize < ArchiveHeaderSize) {
+    verdict.problem = DirectoryProblem::HeaderShort;
+  } else if (!DirectoryFitsArchive(directory.header, sourceSize) || directory.missingEntries != 0) {
+    verdict.problem = DirectoryProblem::DirectoryMisplaced;  // a failed read too: entries are missing
+  } else {
+    for (std::size_t k = 0; k < directory.entries.size(); ++k) {
+      EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, isLeadByte);
+      if (problem == EntryProblem::None) continue;
+      verdict.problem = DirectoryProblem::DamagedEntry;
+      verdict.entry = k;
+      verdict.entryProblem = problem;
+      break;
+    }
+  }
+  return verdict;
+}
+
+std::string DirectoryVerdictText(const DirectoryVerdict& verdict) {
+  switch (verdict.problem) {
+    case DirectoryProblem::None: return "sound";
+    case DirectoryProblem::HeaderShort: return "archive shorter than its 12-byte header";
+    case DirectoryProblem::DirectoryMisplaced:
+      return "directory does not lie between the header and the end of the archive";
+    case DirectoryProblem::DamagedEntry:
+      return "entry " + std::to_string(verdict.entry + 1) + ": " + EntryProblemText(verdict.entryProblem);
   }
   return "unknown problem";
 }

@@ -8,13 +8,15 @@
 // the decoder's work area or a copy buffer and never held whole).
 //
 // Problems are reported as values, never by exceptions: a short header or
-// directory in ArchiveDirectory, per-entry problems from CheckEntry, and a
-// member's outcome in MemberResult.
+// directory in ArchiveDirectory, per-entry problems from CheckEntry, the
+// verdict on the whole directory from JudgeDirectory, and a member's outcome
+// in MemberResult.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "explode.h"
@@ -68,14 +70,48 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source);
 
 enum class EntryProblem {
   None,
-  NameTooLong,         // length byte above 12: the entry is unusable
-  NameNotPlain,        // not a plain file name (see IsPlainFileName)
-  DataBeyondArchive,   // the data's offset or end lies past the source's end
-  OffsetTooLarge,      // DataOffset at or above 2^31
+  NameTooLong,             // length byte above 12: the entry is unusable
+  NameNotPlain,            // not a plain file name (see IsPlainFileName)
+  OffsetTooLarge,          // DataOffset at or above 2^31
+  DataBeyondArchive,       // the data's offset or end lies past the source's end
+  DataOverlapsHeader,      // the data shares bytes with the 12-byte header
+  DataOverlapsDirectory,   // the data shares bytes with the directory
 };
-// The name is judged in the archive's code page (`isLeadByte`, see paths.h).
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte = nullptr);
+// The entry's name alone, judged in the archive's code page (`isLeadByte`,
+// see paths.h).
+EntryProblem CheckEntryName(const DirectoryEntry& entry, LeadBytePredicate isLeadByte = nullptr);
+// Where the entry's data lies: within the source, clear of the header and of
+// the directory that `header` places. Empty data overlaps nothing. Members
+// may share data with each other (the same content stored once).
+EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize);
+// The name, then the data.
+EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
+                        LeadBytePredicate isLeadByte = nullptr);
 const char* EntryProblemText(EntryProblem problem);
+
+// Whether a directory can be trusted before anything is extracted. A
+// directory offset that lands on other bytes of the file (the header, a
+// member's data) reads junk as entries; such junk shows as names that are
+// not plain or data that is not where data can be, and the whole archive is
+// then damaged, never extracted in part.
+enum class DirectoryProblem {
+  None,
+  HeaderShort,        // fewer than 12 bytes
+  DirectoryMisplaced, // the counted entries do not fit between the header's end and the file's
+  DamagedEntry,       // an entry fails CheckEntry
+};
+struct DirectoryVerdict {
+  DirectoryProblem problem = DirectoryProblem::None;
+  std::size_t entry = 0;  // DamagedEntry: the first such entry, counting from 0
+  EntryProblem entryProblem = EntryProblem::None;
+  bool Sound() const { return problem == DirectoryProblem::None; }
+};
+// The installer and paxtool judge archives here alike; `isLeadByte` is the
+// code page's test for the names.
+DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
+                                LeadBytePredicate isLeadByte);
+// "entry 3: not a plain file name" and the like, entries counted from 1.
+std::string DirectoryVerdictText(const DirectoryVerdict& verdict);
 
 // Receives a member's decoded content in order. Returning false reports a
 // failed write; the member is still read to its end so its CRC is checked,

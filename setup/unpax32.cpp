@@ -11,6 +11,7 @@
 #include "namereserve.h"
 #include "names.h"
 #include "pax.h"
+#include "paxreader.h"
 #include "util.h"
 #include "win/handles.h"
 #include "win/process.h"
@@ -59,50 +60,29 @@ DWORD ReadBytes(HANDLE file, void* buffer, DWORD size) {
   return done;
 }
 
-bool ReadEntryAt(HANDLE archive, std::uint64_t position, tarn::DirectoryEntry& entry) {
-  std::uint8_t bytes[tarn::DirectoryEntrySize];
-  Seek(archive, position);
-  if (ReadBytes(archive, bytes, sizeof bytes) != sizeof bytes) return false;
-  entry = tarn::ParseDirectoryEntry(bytes);
-  return true;
-}
-
-tarn::ArchiveHeader ReadHeader(HANDLE archive) {
-  std::uint8_t bytes[tarn::ArchiveHeaderSize] = {};  // what a short file lacks counts as 0
-  Seek(archive, 0);
-  DWORD done = 0;
-  while (done < sizeof bytes) {
-    DWORD n = ReadBytes(archive, bytes + done, sizeof bytes - done);
-    if (n == 0) break;
-    done += n;
+// The archive as the core's readers see it.
+class ArchiveSource final : public tarn::ByteSource {
+ public:
+  explicit ArchiveSource(HANDLE file) : file_(file) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
   }
-  return tarn::ParseArchiveHeader(bytes);
-}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override {
+    Seek(file_, offset);
+    std::size_t done = 0;
+    while (done < count) {
+      const DWORD n = ReadBytes(file_, buffer + done, static_cast<DWORD>(std::min<std::size_t>(count - done, 1 << 20)));
+      if (n == 0) break;
+      done += n;
+    }
+    return done;
+  }
 
-// The first pass: the progress total, and how many entries the directory
-// holds whole. Reading stops at the first entry that the file cuts short.
-struct DirectoryScan {
-  std::uint32_t wholeEntries = 0;
-  std::int64_t totalSize = 0;
+ private:
+  HANDLE file_;
+  std::uint64_t size_ = 0;  // 0 when the size cannot be had: the archive then reads as damaged
 };
-
-DirectoryScan ScanDirectory(HANDLE archive, const tarn::ArchiveHeader& header) {
-  DirectoryScan scan;
-  tarn::DirectoryEntry entry;
-  std::uint64_t position = header.DirectoryOffset;
-  while (scan.wholeEntries < header.EntryCount && ReadEntryAt(archive, position, entry)) {
-    scan.totalSize += entry.UncompressedSize;
-    ++scan.wholeEntries;
-    position += tarn::DirectoryEntrySize;
-  }
-  return scan;
-}
-
-// A name that is not a plain file name could write to a device or outside
-// the destination folder; a length byte above 12 gives no name at all.
-bool IsExtractableName(const tarn::DirectoryEntry& entry) {
-  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name(), IsAnsiLeadByte);
-}
 
 bool IsProgramFileName(std::string_view name) {
   return name.find(".EXE") != std::string_view::npos || name.find(".DLL") != std::string_view::npos;
@@ -125,7 +105,7 @@ void StampFile(HANDLE file, const tarn::DirectoryEntry& entry) {
 void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
                    ExtractionContext& context) {
   Seek(context.ArchiveFile, entry.DataOffset);
-  if (!IsExtractableName(entry)) return;
+  // The directory was judged before: the name is a plain file name.
   const std::string path = folder + std::string(entry.Name());
 
   // The member takes the name over as a new file: a read-only file of an
@@ -193,13 +173,13 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   win::UniqueFile archive(
       CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!archive) FatalError(nullptr, MissingArchiveText);
-  // Checked before anything is written: a file that is not an archive must
-  // not pass for an empty one.
-  const tarn::ArchiveHeader header = ReadHeader(archive.get());
-  LARGE_INTEGER archiveSize{};
-  if (!GetFileSizeEx(archive.get(), &archiveSize) ||
-      !tarn::DirectoryFitsArchive(header, static_cast<std::uint64_t>(archiveSize.QuadPart)))
-    FatalError(nullptr, DamagedArchiveText);
+  // The whole directory is judged before anything is written: a file that is
+  // not an archive must not pass for an empty one, nor a directory that lands
+  // on other bytes of the file be extracted in part. It stays in memory for
+  // the run (at most 65,535 entries), so what is extracted is what was judged.
+  ArchiveSource source(archive.get());
+  const tarn::ArchiveDirectory directory = tarn::ReadArchiveDirectory(source);
+  if (!tarn::JudgeDirectory(directory, source.Size(), IsAnsiLeadByte).Sound()) FatalError(nullptr, DamagedArchiveText);
 
   {
     auto crcTable = std::make_unique<CrcTableBlock>();
@@ -208,60 +188,20 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     context.ArchiveFile = archive.get();
     context.CrcTable = &crcTable->entries;
     context.ProgressBar = progressBar;
-
-    const DirectoryScan scan = ScanDirectory(archive.get(), header);
-    context.TotalSize = scan.totalSize;
+    context.TotalSize = 0;
+    for (const tarn::DirectoryEntry& entry : directory.entries) context.TotalSize += entry.UncompressedSize;
     context.Written = 0;
 
     // Only a list that comes out of this archive is applied.
     DeleteFileA((folder + std::string(tarn::RenameListName)).c_str());
     auto workArea = std::make_unique<std::byte[]>(tarn::ExplodeWorkAreaSize);
-
-    std::uint64_t directoryPosition = header.DirectoryOffset;
-    std::uint32_t index = 0;
-    tarn::DirectoryEntry entry;
-    for (; index < scan.wholeEntries; ++index) {
-      if (!ReadEntryAt(archive.get(), directoryPosition, entry)) break;
-      directoryPosition += tarn::DirectoryEntrySize;
-      ExtractMember(entry, folder, workArea.get(), context);
-    }
-    // The size holds the whole directory, so only a failing read can cut it
-    // short; the entries it did not deliver are not extracted.
-    if (index < header.EntryCount) ShowError(nullptr, DamagedArchiveText);
+    for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context);
 
     archive.reset();
   }  // the work area and the CRC table go here, before the rename step
 
   ApplyRenameList(folder);
 }
-
-namespace {
-
-// The archive as the core's readers see it.
-class ArchiveSource final : public tarn::ByteSource {
- public:
-  explicit ArchiveSource(HANDLE file) : file_(file) {
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
-  }
-  std::uint64_t Size() const override { return size_; }
-  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) override {
-    Seek(file_, offset);
-    std::size_t done = 0;
-    while (done < count) {
-      const DWORD n = ReadBytes(file_, buffer + done, static_cast<DWORD>(std::min<std::size_t>(count - done, 1 << 20)));
-      if (n == 0) break;
-      done += n;
-    }
-    return done;
-  }
-
- private:
-  HANDLE file_;
-  std::uint64_t size_ = 0;
-};
-
-}  // namespace
 
 std::size_t LongestInstalledName(const std::string& archivePath) {
   win::UniqueFile archive(

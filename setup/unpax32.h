@@ -26,8 +26,11 @@ struct ExtractionContext {
   static constexpr int NoPositionSent = INT_MIN;
 };
 
-// An archive shorter than its header or whose directory does not lie within
-// it is a FatalError ("Damaged PAX File"), like a missing one.
+// An archive whose directory fails tarn::JudgeDirectory (shorter than its
+// header, a directory not between the header and the end, an entry with a
+// name that is not plain or data outside the file or on the header or the
+// directory) is a FatalError ("Damaged PAX File"), like a missing one, before
+// anything in the destination changes.
 void ExtractArchive(const std::string& archivePath, const std::string& destination, HWND progressBar);
 // The longest name that extracting the archive leaves in a folder (members
 // and the rename list's long names); 0 when the archive cannot be read.

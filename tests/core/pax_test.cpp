@@ -120,6 +120,8 @@ TEST(PaxLayout, DirectoryMustLieWithinTheArchive) {
       {"one byte", 0, 0, 1, false},
       {"header one byte short", 0, 12, 11, false},
       {"one entry exactly to the end", 1, 12, 45, true},
+      {"directory on the header", 1, 0, 100, false},
+      {"directory in the header's last byte", 1, 11, 100, false},
       {"one entry one byte short", 1, 12, 44, false},
       {"directory before the data", 3, 12, 12 + 99 + 1000, true},
       {"directory at the end", 2, 1000, 1066, true},

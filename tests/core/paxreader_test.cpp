@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pax.h"
@@ -66,7 +67,7 @@ TEST(PaxReader, ReadsBackWhatTheWriterWrote) {
   const Bytes expected[] = {big, {}, BytesOf("abc")};
   for (std::size_t k = 0; k < 3; ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    EXPECT_EQ(tarn::CheckEntry(e, source.Size()), tarn::EntryProblem::None);
+    EXPECT_EQ(tarn::CheckEntry(e, dir.header, source.Size()), tarn::EntryProblem::None);
     Collect sink;
     tarn::MemberResult r = reader.Extract(e, sink);
     EXPECT_EQ(sink.data, expected[k]) << k;
@@ -186,26 +187,143 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
   };
   tarn::DirectoryEntry tooLong = entry("A", 12, 0, 0);
   tooLong.nameLength = 13;
-  struct Case { tarn::DirectoryEntry e; tarn::EntryProblem problem; };
+  // A 200-byte archive whose two directory entries lie at 100 to 166.
+  const tarn::ArchiveHeader header{2, 100};
+  using P = tarn::EntryProblem;
+  struct Case { tarn::DirectoryEntry e; P problem; };
   const Case cases[] = {
-      {entry("A.TXT", 12, 88, 0), tarn::EntryProblem::None},           // ends exactly at the end
-      {entry("A.TXT", 100, 0, 0), tarn::EntryProblem::None},           // empty, offset at the end
-      {entry("A.TXT", 12, 1000000, 88), tarn::EntryProblem::None},     // packed size is what counts
-      {tooLong, tarn::EntryProblem::NameTooLong},
-      {entry("", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
-      {entry("..", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
-      {entry("a\\b", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
-      {entry("c:x", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
-      {entry("NUL.TXT", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
-      {entry("A.TXT", 12, 89, 0), tarn::EntryProblem::DataBeyondArchive},
-      {entry("A.TXT", 12, 0, 89), tarn::EntryProblem::DataBeyondArchive},
-      {entry("A.TXT", 101, 0, 0), tarn::EntryProblem::DataBeyondArchive},
-      {entry("A.TXT", 0xFFFFFFFF, 0xFFFFFFFF, 0), tarn::EntryProblem::OffsetTooLarge},
-      {entry("A.TXT", 0x80000000, 0, 0), tarn::EntryProblem::OffsetTooLarge},
+      {entry("A.TXT", 12, 88, 0), P::None},           // from the header's end to the directory's start
+      {entry("A.TXT", 166, 34, 0), P::None},          // from the directory's end to the archive's
+      {entry("A.TXT", 200, 0, 0), P::None},           // empty, offset at the end
+      {entry("A.TXT", 0, 0, 0), P::None},             // empty data overlaps nothing, not the header
+      {entry("A.TXT", 120, 0, 0), P::None},           // nor the directory
+      {entry("A.TXT", 12, 1000000, 88), P::None},     // packed size is what counts
+      {tooLong, P::NameTooLong},
+      {entry("", 12, 0, 0), P::NameNotPlain},
+      {entry("..", 12, 0, 0), P::NameNotPlain},
+      {entry("a\\b", 12, 0, 0), P::NameNotPlain},
+      {entry("c:x", 12, 0, 0), P::NameNotPlain},
+      {entry("NUL.TXT", 12, 0, 0), P::NameNotPlain},
+      {entry("..", 0, 500, 0), P::NameNotPlain},      // the name is judged first
+      {entry("A.TXT", 166, 35, 0), P::DataBeyondArchive},
+      {entry("A.TXT", 12, 0, 189), P::DataBeyondArchive},
+      {entry("A.TXT", 201, 0, 0), P::DataBeyondArchive},
+      {entry("A.TXT", 0xFFFFFFFF, 0xFFFFFFFF, 0), P::OffsetTooLarge},
+      {entry("A.TXT", 0x80000000, 0, 0), P::OffsetTooLarge},
+      {entry("A.TXT", 0, 1, 0), P::DataOverlapsHeader},
+      {entry("A.TXT", 11, 1, 0), P::DataOverlapsHeader},
+      {entry("A.TXT", 4, 0, 5), P::DataOverlapsHeader},
+      {entry("A.TXT", 12, 89, 0), P::DataOverlapsDirectory},   // its last byte is the directory's first
+      {entry("A.TXT", 165, 1, 0), P::DataOverlapsDirectory},   // the directory's last byte
+      {entry("A.TXT", 120, 0, 10), P::DataOverlapsDirectory},  // inside it
+      {entry("A.TXT", 12, 188, 0), P::DataOverlapsDirectory},  // around it
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tarn::CheckEntry(c.e, 100), c.problem) << c.e.Name() << " " << c.e.DataOffset;
-  EXPECT_STREQ(tarn::EntryProblemText(tarn::EntryProblem::NameTooLong), "name length above 12");
+    EXPECT_EQ(tarn::CheckEntry(c.e, header, 200), c.problem) << c.e.Name() << " at " << c.e.DataOffset;
+  // Without entries there is no directory to overlap.
+  EXPECT_EQ(tarn::CheckEntry(entry("A.TXT", 12, 188, 0), {0, 100}, 200), P::None);
+  EXPECT_STREQ(tarn::EntryProblemText(P::NameTooLong), "name length above 12");
+  EXPECT_STREQ(tarn::EntryProblemText(P::DataOverlapsDirectory), "data overlaps the directory");
+}
+
+// A sound archive with members stored, empty and imploded, its directory
+// first or last, and the directory offset turned to other bytes of the file.
+TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
+  tarn::PaxWriter w;
+  w.AddStored("README.TXT", BytesOf("Tarn-Etc, the sample product.\r\n"), Stamp);
+  w.AddStored("EMPTY.TXT", {}, Stamp);
+  w.AddImploded("PROSE.TXT", BytesOf(std::string(3000, 'x') + "tail"), Stamp, {});
+  w.AddStored("LIB.DLL", Pattern(4000), Stamp);
+  const Bytes last = w.Finish();
+  const tarn::ArchiveHeader header = tarn::ParseArchiveHeader(last.data());
+  auto entryOf = [&](const Bytes& a, std::size_t k) {
+    return tarn::ParseDirectoryEntry(a.data() + tarn::ParseArchiveHeader(a.data()).DirectoryOffset + 33 * k);
+  };
+  // The same archive with its directory right after the header, the members
+  // listed in reverse order of their data.
+  Bytes first(12 + 33 * 4);
+  tarn::SerializeArchiveHeader({4, 12}, first.data());
+  for (std::size_t k = 0; k < 4; ++k) {
+    tarn::DirectoryEntry e = entryOf(last, 3 - k);
+    e.DataOffset += 33 * 4;
+    tarn::SerializeDirectoryEntry(e, first.data() + 12 + 33 * k);
+  }
+  first.insert(first.end(), last.begin() + 12, last.begin() + header.DirectoryOffset);
+
+  auto withHeader = [](Bytes a, std::uint16_t count, std::uint32_t offset) {
+    tarn::SerializeArchiveHeader({count, offset}, a.data());
+    return a;
+  };
+  auto withEntry = [&](Bytes a, std::size_t k, auto change) {
+    tarn::DirectoryEntry e = entryOf(a, k);
+    change(e);
+    tarn::SerializeDirectoryEntry(e, a.data() + tarn::ParseArchiveHeader(a.data()).DirectoryOffset + 33 * k);
+    return a;
+  };
+  const std::uint32_t lib = entryOf(last, 3).DataOffset;
+  // The second member shares the first one's data.
+  const Bytes shared = withEntry(last, 1, [&](tarn::DirectoryEntry& e) { e = entryOf(last, 0); tarn::SetMemberName(e, "COPY.TXT"); });
+
+  using D = tarn::DirectoryProblem;
+  using P = tarn::EntryProblem;
+  struct Case {
+    const char* label;
+    Bytes archive;
+    D problem;
+    std::size_t entry = 0;
+    P entryProblem = P::None;
+  } cases[] = {
+      {"directory last", last, D::None},
+      {"directory first, members in any order", first, D::None},
+      {"no members", tarn::PaxWriter().Finish(), D::None},
+      {"no members, offset 0", withHeader(Bytes(12), 0, 0), D::None},
+      {"no members, offset beyond the file", withHeader(Bytes(12), 0, 0xFFFFFFFF), D::None},
+      {"two members sharing their data", shared, D::None},
+      {"shorter than a header", Bytes(11), D::HeaderShort},
+      {"more entries than fit", withHeader(last, 5, header.DirectoryOffset), D::DirectoryMisplaced},
+      {"directory at offset 0", withHeader(last, 4, 0), D::DirectoryMisplaced},
+      {"directory inside the header", withHeader(last, 1, 11), D::DirectoryMisplaced},
+      {"directory in the first member's data", withHeader(last, 4, 12), D::DamagedEntry, 0, P::NameTooLong},
+      {"directory in the library's data", withHeader(last, 4, lib + 1), D::DamagedEntry, 0, P::NameNotPlain},
+      // Plain names, yet the directory now reaches into the data.
+      {"directory one entry on", withHeader(first, 4, 12 + 33), D::DamagedEntry, 0, P::DataOverlapsDirectory},
+      {"a name that is not plain", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\UP"); }),
+       D::DamagedEntry, 2, P::NameNotPlain},
+      {"data beyond the end", withEntry(last, 3, [](tarn::DirectoryEntry& e) { e.UncompressedSize += 1000; }),
+       D::DamagedEntry, 3, P::DataBeyondArchive},
+      {"data on the header", withEntry(last, 1, [](tarn::DirectoryEntry& e) { e.DataOffset = 8; e.UncompressedSize = 8; }),
+       D::DamagedEntry, 1, P::DataOverlapsHeader},
+      {"data on the directory", withEntry(first, 0, [](tarn::DirectoryEntry& e) { e.DataOffset = 40; }),
+       D::DamagedEntry, 0, P::DataOverlapsDirectory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tarn::MemorySource source(c.archive.data(), c.archive.size());
+    const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(tarn::ReadArchiveDirectory(source), source.Size(), nullptr);
+    EXPECT_EQ(verdict.problem, c.problem);
+    EXPECT_EQ(verdict.Sound(), c.problem == D::None);
+    if (c.problem == D::DamagedEntry) {
+      EXPECT_EQ(verdict.entry, c.entry);
+      EXPECT_EQ(verdict.entryProblem, c.entryProblem);
+    }
+  }
+  EXPECT_EQ(tarn::DirectoryVerdictText({D::DamagedEntry, 2, P::NameNotPlain}), "entry 3: not a plain file name");
+}
+
+// Names are judged in the archive's code page: in code page 932 the trail
+// byte 0x5C of a character is no backslash, and a lead byte at the end of a
+// name is half a character.
+TEST(PaxReader, JudgeDirectoryReadsNamesInTheCodePage) {
+  for (const auto& [name, singleByte, shiftJis] :
+       {std::tuple{"\x95\x5C.TXT", false, true}, std::tuple{"ABC\x95", true, false}}) {
+    tarn::PaxWriter w;
+    w.AddStored(name, BytesOf("x"), Stamp);
+    const Bytes archive = w.Finish();
+    tarn::MemorySource source(archive.data(), archive.size());
+    const tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
+    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), nullptr).Sound(), singleByte) << name;
+    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), tarn::IsLeadByte932).Sound(), shiftJis) << name;
+  }
 }
 
 TEST(PaxReader, DamagedAndTruncatedStoredMembers) {

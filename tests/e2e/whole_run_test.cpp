@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -61,7 +62,11 @@ struct Step {
   std::string typed = {};  // the destination dialog: typed into the field first when not empty
 };
 
-enum class Distribution { Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram };
+enum class Distribution {
+  Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram,
+  DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
+  DirectoryInMemberData,  // the offset points into the library's data
+};
 enum class Destination {
   Missing,        // a folder that does not exist yet
   Installed,      // SETUP.DAT and VERSION.DAT of 2023, version 3.12
@@ -186,7 +191,29 @@ std::string ProductArchive(Distribution distribution) {
     std::size_t at = bytes.find("the sample product");
     if (at != std::string::npos) bytes[at] = 'T';
   }
+  if (distribution == Distribution::DirectoryAtZero || distribution == Distribution::DirectoryInMemberData) {
+    tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
+    const tarn::DirectoryEntry library = tarn::ParseDirectoryEntry(
+        archive.data() + header.DirectoryOffset + tarn::DirectoryEntrySize * 3);  // TARNCORE.DLL
+    header.DirectoryOffset = distribution == Distribution::DirectoryAtZero ? 0 : library.DataOffset + 1000;
+    tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  }
   return bytes;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderListing(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Removes a folder and everything in it; the installer leaves read-only files.
@@ -507,6 +534,14 @@ std::vector<Scenario> Scenarios() {
         {Error("CRC MISMATCH \"{D}\\README.TXT\""), Act::Ok},
         {DesktopQuestion, Act::No}},
        2, true, FreshHandOff, true, true, false, true},
+      // A directory offset that lands on other bytes of the archive, over an
+      // installed copy: nothing is extracted or registered, the copy stays.
+      {"directory_at_offset_0", "", Dist::DirectoryAtZero, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
+      {"directory_in_member_data", "", Dist::DirectoryInMemberData, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
       {"program_missing_from_archive", "", Dist::NoProgram, D::Missing,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
         {ProgramNotStarted, Act::Ok},
@@ -670,6 +705,11 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_EQ(ReadFileText(OutsideFile(dist, link)), "outside") << link.name;
       EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << link.name;
     }
+  }
+  if (scenario.destination == Destination::Installed && !scenario.installed) {
+    // The installed copy is as it was.
+    EXPECT_EQ(FolderListing(destination), (std::vector<std::string>{"SETUP.DAT", "VERSION.DAT"})) << name;
+    EXPECT_EQ(ReadFileText(destination + "\\VERSION.DAT"), SetupVersion) << name;
   }
   if (scenario.installed) {
     if (scenario.distribution != Distribution::NoProgram) {

@@ -1,7 +1,8 @@
 // Proves ExtractArchive on archives made here with the core's writer: every
 // member kind comes out whole, the progress positions (sent only when they
-// change), damaged and truncated archives, files that are no archive, unsafe
-// names, the rename list, file times and attributes,
+// change), damaged members, damaged directories (files that are no archive,
+// directories out of place or on junk, names that are not plain), the rename
+// list, file times and attributes,
 // and the failures that are reported or raised.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crc.h"
@@ -109,6 +111,25 @@ class Extraction : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     boxes.Clear();
     recorder.Clear();
+  }
+
+  // The run ends at "Damaged PAX File" (exit code 1) before anything in
+  // the destination changes: it keeps exactly `listing`.
+  void ExpectDamaged(const Bytes& archive, const std::vector<std::string>& listing) {
+    WriteFileBytes(archivePath, archive);
+    try {
+      ExtractArchive(archivePath, destination, recorder.Window());
+      ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1u);
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
+    EXPECT_EQ(boxes.Shown()[0].caption, ErrorCaption);
+    EXPECT_EQ(boxes.Shown()[0].flags, ErrorFlags);
+    EXPECT_EQ(boxes.Shown()[0].owner, nullptr);
+    EXPECT_EQ(Listing(destination), listing);
+    EXPECT_TRUE(recorder.Positions().empty());
   }
 
   TempFolder temp;
@@ -377,50 +398,31 @@ TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
   }
 }
 
-TEST_F(Extraction, TruncatedArchiveGivesShortFilesAndCrcMessages) {
-  const Bytes one = ProseText(5000), two = Noise(20000, 3);
-  const Bytes stored = DirectoryFirst(ArchiveOf({Stored("ONE.TXT", one), Stored("TWO.BIN", two)}));
-  const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", two)}));
-  const std::size_t twoStart = EntryOf(stored, 1).DataOffset;
-  const std::size_t implodedOneEnd = EntryOf(imploded, 1).DataOffset;
-
-  struct Case {
-    const char* label;
-    Bytes archive;
-    std::size_t cut;
-    std::vector<std::string> damaged;
-    std::size_t twoSize;
-  } cases[] = {
-      {"cut inside the last stored member", stored, twoStart + 7000, {"TWO.BIN"}, 7000},
-      {"cut inside the first stored member", stored, twoStart - 100, {"ONE.TXT", "TWO.BIN"}, 0},
-      {"cut inside an imploded stream", imploded, implodedOneEnd - 20, {"ONE.TXT", "TWO.BIN"}, 0},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    NewDestination("case" + std::to_string(++n));
-    Extract(Bytes(c.archive.begin(), c.archive.begin() + static_cast<std::ptrdiff_t>(c.cut)));
-
-    std::vector<std::string> texts;
-    for (const ShownBox& box : boxes.Shown()) texts.push_back(box.text);
-    std::vector<std::string> expected;
-    for (const std::string& name : c.damaged) expected.push_back("CRC MISMATCH \"" + In(name) + "\"");
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(ReadFileBytes(In("TWO.BIN")).size(), c.twoSize);
-  }
-  EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\ONE.TXT"), one));
-  EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\TWO.BIN"), Bytes(two.begin(), two.begin() + 7000)));
-}
-
-TEST_F(Extraction, FileThatIsNotAnArchiveIsFatal) {
-  const Bytes whole = ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("TWO.TXT", AsBytes("two")),
+// A directory that cannot be trusted ends the run before anything in the
+// destination changes, not even the stale list's removal: files that are no
+// archive, a directory cut short or out of place, a directory offset that
+// lands on other bytes of the file (which read as entries of junk), and
+// entries whose data is not where data can be. Sound archives laid out
+// otherwise than the writer does still extract.
+TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
+  const Bytes whole = ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("TWO.TXT", ProseText(2000)),
                                  Stored("THREE.TXT", AsBytes("three"))});
-  Bytes cutInLastEntry(whole.begin(), whole.end() - 10);
-  Bytes countTooHigh = whole;
-  countTooHigh[4] = 5;
-  Bytes farDirectory = whole;
-  tarn::SerializeArchiveHeader({4, 0x7FFFFF00u}, farDirectory.data());
-  const Bytes shortHeader = {'P', 'A', 'X', 0, 2, 0};  // two entries, directory at 0 (missing bytes)
+  const std::uint32_t directory = tarn::ParseArchiveHeader(whole.data()).DirectoryOffset;
+  auto withHeader = [&](std::uint16_t count, std::uint32_t offset) {
+    Bytes a = whole;
+    tarn::SerializeArchiveHeader({count, offset}, a.data());
+    return a;
+  };
+  auto withEntry = [&](std::size_t k, const std::function<void(tarn::DirectoryEntry&)>& change) {
+    Bytes a = whole;
+    tarn::DirectoryEntry e = EntryOf(a, k);
+    change(e);
+    tarn::SerializeDirectoryEntry(e, a.data() + directory + tarn::DirectoryEntrySize * k);
+    return a;
+  };
+  auto cut = [](const Bytes& a, std::size_t size) { return Bytes(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(size)); };
+  const Bytes first = DirectoryFirst(whole);
+  const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", Noise(2000, 3))}));
 
   struct Case {
     const char* label;
@@ -428,37 +430,53 @@ TEST_F(Extraction, FileThatIsNotAnArchiveIsFatal) {
   } cases[] = {
       {"empty file", {}},
       {"one byte", {'P'}},
-      {"header cut short", shortHeader},
-      {"header without its last byte", Bytes(whole.begin(), whole.begin() + 11)},
+      {"header cut short", {'P', 'A', 'X', 0, 2, 0}},  // two entries, directory at 0 (missing bytes)
+      {"header without its last byte", cut(whole, 11)},
       {"junk", AsBytes("This is a text file that somebody renamed to an archive.\r\n")},
-      {"last entry cut short", cutInLastEntry},
-      {"more entries counted than present", countTooHigh},
-      {"directory beyond the file", farDirectory},
+      {"last entry cut short", cut(whole, whole.size() - 10)},
+      {"more entries counted than present", withHeader(4, directory)},
+      {"directory beyond the file", withHeader(4, 0x7FFFFF00u)},
+      {"directory at offset 0", withHeader(3, 0)},
+      {"directory inside the header", withHeader(3, 4)},
+      {"directory in a member's data", withHeader(3, EntryOf(whole, 1).DataOffset + 100)},
+      {"directory one entry early", withHeader(3, directory - tarn::DirectoryEntrySize)},
+      {"a name that is not plain", withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); })},
+      {"a name length above 12", withEntry(1, [](tarn::DirectoryEntry& e) { e.nameLength = 13; })},
+      {"data on the header", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 9; })},
+      {"data on the directory", withEntry(2, [&](tarn::DirectoryEntry& e) { e.DataOffset = directory + 30; })},
+      {"data at 2 GiB", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 0x80000000u; })},
+      {"cut inside the last stored member", cut(first, EntryOf(first, 2).DataOffset + 3)},
+      {"cut inside a middle stored member", cut(first, EntryOf(first, 1).DataOffset + 100)},
+      {"cut inside an imploded stream", cut(imploded, EntryOf(imploded, 1).DataOffset - 20)},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     NewDestination("case" + std::to_string(++n));
     WriteFileText(In("LONGNAME.$$$"), "");
-    WriteFileBytes(archivePath, c.archive);
-    try {
-      ExtractArchive(archivePath, destination, recorder.Window());
-      ADD_FAILURE() << "returned";
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.code, 1u);
-    }
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
-    EXPECT_EQ(boxes.Shown()[0].caption, ErrorCaption);
-    EXPECT_EQ(boxes.Shown()[0].flags, ErrorFlags);
-    EXPECT_EQ(boxes.Shown()[0].owner, nullptr);
-    // Nothing happened in the destination, not even the stale list's removal.
-    EXPECT_EQ(Listing(destination), std::vector<std::string>{"LONGNAME.$$$"});
-    EXPECT_TRUE(recorder.Positions().empty());
+    ExpectDamaged(c.archive, {"LONGNAME.$$$"});
+  }
+
+  // The same members with the directory first and listed in another order
+  // than their data, or sharing one member's data: sound.
+  Bytes reordered = first;
+  for (std::size_t k : {0u, 2u})
+    tarn::SerializeDirectoryEntry(EntryOf(first, 2 - k),
+                                  reordered.data() + tarn::ArchiveHeaderSize + tarn::DirectoryEntrySize * k);
+  const Bytes shared = withEntry(2, [&](tarn::DirectoryEntry& e) { e = EntryOf(whole, 0); tarn::SetMemberName(e, "COPY.TXT"); });
+  for (const auto& [label, archive, files] :
+       {std::tuple{"directory first, data in another order", reordered, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
+        std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}}}) {
+    SCOPED_TRACE(label);
+    NewDestination("sound" + std::to_string(++n));
+    Extract(archive);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Listing(destination), files);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("ONE.TXT")), AsBytes("one")));
   }
 }
 
-TEST_F(Extraction, NamesThatAreNotPlainFilesAreSkipped) {
+TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
   struct Case {
     std::string name;
     std::size_t nameLength;
@@ -477,13 +495,10 @@ TEST_F(Extraction, NamesThatAreNotPlainFilesAreSkipped) {
     NewDestination("case" + std::to_string(++n));
     ASSERT_TRUE(CreateDirectoryA(In("a").c_str(), nullptr));
     tarn::PaxWriter writer;
-    AddRawStored(writer, c.name, AsBytes("unsafe"), CrcOf(AsBytes("unsafe")), c.nameLength);
     writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
-    Extract(writer.Finish());
-
-    EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT", "a"}));
+    AddRawStored(writer, c.name, AsBytes("unsafe"), CrcOf(AsBytes("unsafe")), c.nameLength);
+    ExpectDamaged(writer.Finish(), {"a"});
     EXPECT_TRUE(Listing(In("a")).empty());
-    EXPECT_TRUE(boxes.Shown().empty());
   }
   EXPECT_FALSE(FileExists(temp / "UP.TXT"));
   EXPECT_FALSE(FileExists("c:tarnx1"));
@@ -805,7 +820,8 @@ TEST(FullDisk, FailedWritesAreReportedOncePerMember) {
 // nothing there, never bytes from where the file happened to stand. The trap:
 // the first member's entry describes the 33 bytes that follow it (the second
 // entry) with their true CRC, so a seek that failed and left the position
-// after the entry would extract them without a word.
+// after the entry would extract them without a word. Either far offset makes
+// the archive damaged before any entry is extracted.
 TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
   const Bytes two = AsBytes("the second member");
   const Bytes archive = ArchiveOf({Stored("ONE.TXT", AsBytes("first")), Stored("TWO.TXT", two)});
@@ -815,8 +831,6 @@ TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
   int n = 0;
   for (std::uint32_t offset : {0x80000000u, 0xC0000000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(offset);
-    // A member's data far away: that member comes out empty and is reported,
-    // the other whole.
     NewDestination("member" + std::to_string(++n));
     Bytes farMember = archive;
     tarn::DirectoryEntry entry = EntryOf(archive, 0);
@@ -824,27 +838,12 @@ TEST_F(Extraction, OffsetsAtOrAbove2GiBReadAsDamaged) {
     entry.UncompressedSize = tarn::DirectoryEntrySize;
     entry.MemberCrc = CrcOf(secondEntry);
     tarn::SerializeDirectoryEntry(entry, farMember.data() + directory);
-    Extract(farMember);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "CRC MISMATCH \"" + In("ONE.TXT") + "\"");
-    EXPECT_TRUE(ReadFileBytes(In("ONE.TXT")).empty());
-    EXPECT_TRUE(SameBytes(ReadFileBytes(In("TWO.TXT")), two));
+    ExpectDamaged(farMember, {});
 
-    // The directory far away: the archive is damaged, and the run ends
-    // before any entry is read, none from where the header reading left the
-    // file either.
     NewDestination("directory" + std::to_string(n));
     Bytes farDirectory = archive;
     tarn::SerializeArchiveHeader({2, offset}, farDirectory.data());
-    try {
-      Extract(farDirectory);
-      ADD_FAILURE() << "returned";
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.code, 1u);
-    }
-    EXPECT_EQ(Listing(destination), std::vector<std::string>{});
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Damaged PAX File");
+    ExpectDamaged(farDirectory, {});
   }
 }
 

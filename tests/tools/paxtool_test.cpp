@@ -161,18 +161,14 @@ TEST_F(PaxTool, CreateRefusesWhatAnArchiveCannotHold) {
   EXPECT_EQ(missing.err, "paxtool: nothing-here: no such file or folder\n");
 }
 
-// An archive made by hand with names the installer refuses, a damaged
-// member and a rename list with pairs that must not be applied.
+// An archive made by hand whose directory is sound, with a damaged member,
+// a name given twice and a rename list with pairs that must not be applied.
 Bytes HostileArchive() {
   const tarn::DosDateTime stamp{0x4B27, 0x96B7};
   auto bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
   tarn::PaxWriter w;
   w.AddStored("GOOD.TXT", bytes("good"), stamp);
-  for (const char* name : {"..", "a/b", "a\\b", "c:x", "NUL.TXT", ""}) w.AddStored(name, bytes("evil"), stamp);
-  tarn::DirectoryEntry tooLong;
-  tooLong.nameLength = 13;
-  std::memcpy(tooLong.MemberName, "ABCDEFGHIJKL", 12);
-  w.AddRaw(tooLong, {});
+  w.AddStored("good.txt", bytes("evil"), stamp);  // the same name as Windows compares
   tarn::DirectoryEntry damaged;
   tarn::SetMemberName(damaged, "DAMAGED.BIN");
   damaged.UncompressedSize = 4;
@@ -188,7 +184,7 @@ Bytes HostileArchive() {
   return w.Finish();
 }
 
-TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndRestoresLongNamesOverOldFiles) {
+TEST_F(PaxTool, ExtractRefusesRepeatedNamesAndUnsafeRenamesAndRestoresLongNamesOverOldFiles) {
   Spill(dir_ / "hostile.pax", HostileArchive());
   fs::create_directories(dir_ / "out");
   Spill(dir_ / "out" / "existing.txt", "was here");
@@ -203,21 +199,100 @@ TEST_F(PaxTool, ExtractRefusesUnsafeNamesAndRestoresLongNamesOverOldFiles) {
   // An older file under a long name (an update) gives way to the member,
   // and no short-named copy is left beside it.
   EXPECT_EQ(names, (std::set<std::string>{"GOOD.TXT", "DAMAGED.BIN", "existing.txt", "Other long name.txt"}));
-  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");      // replaced
+  EXPECT_EQ(Slurp(dir_ / "out" / "GOOD.TXT"), "good");      // replaced, and by the first of its name
   EXPECT_EQ(Slurp(dir_ / "out" / "existing.txt"), "keep");  // the member under its long name
   EXPECT_EQ(Slurp(dir_ / "out" / "DAMAGED.BIN"), "data");   // kept as written
   EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));
-  EXPECT_FALSE(fs::exists(dir_ / "b"));
-  EXPECT_FALSE(fs::exists(dir_ / "a"));
-  for (const char* fault : {"\"..\": not a plain file name", "\"a/b\": not a plain file name",
-                            "\"NUL.TXT\": not a plain file name", "entry 8: name length above 12",
-                            "DAMAGED.BIN: CRC mismatch", "long name \"../escaped.txt\" is not a plain file name; not renamed"})
+  for (const char* fault : {"\"good.txt\": name given twice", "DAMAGED.BIN: CRC mismatch",
+                            "long name \"../escaped.txt\" is not a plain file name; not renamed"})
     EXPECT_NE(x.err.find(fault), std::string::npos) << fault << "\n" << x.err;
   EXPECT_EQ(x.err.find("existing.txt"), std::string::npos) << x.err;
   for (std::size_t at = 0; (at = x.err.find('\n', at)) != std::string::npos; ++at)
     if (at + 1 < x.err.size()) {
       EXPECT_EQ(x.err.compare(at + 1, 9, "paxtool: "), 0) << x.err;
     }
+}
+
+// Directories that cannot be trusted, each a fault of test and a reason for
+// extract to write nothing at all, as the installer refuses them whole: the
+// folder is not even created, and a stale list in an existing one stays.
+TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
+  const tarn::DosDateTime stamp{0x4B27, 0x96B7};
+  auto bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  auto archiveWith = [&](std::string_view name, std::size_t nameLength) {
+    tarn::PaxWriter w;
+    w.AddStored("GOOD.TXT", bytes("good"), stamp);
+    tarn::DirectoryEntry e;
+    tarn::SetMemberName(e, name);
+    e.nameLength = static_cast<std::uint8_t>(nameLength);
+    w.AddRaw(e, {});
+    w.AddStored("LAST.TXT", Random(3000, 5), stamp);
+    return w.Finish();
+  };
+  const Bytes sound = archiveWith("EMPTY.TXT", 9);
+  const tarn::ArchiveHeader header = tarn::ParseArchiveHeader(sound.data());
+  auto moved = [&](std::uint32_t offset) {
+    Bytes a = sound;
+    tarn::SerializeArchiveHeader({header.EntryCount, offset}, a.data());
+    return a;
+  };
+  Bytes onDirectory = sound;  // the last member's data begins inside the directory
+  tarn::DirectoryEntry last = tarn::ParseDirectoryEntry(sound.data() + header.DirectoryOffset + 2 * 33);
+  last.DataOffset = header.DirectoryOffset + 10;
+  last.UncompressedSize = 30;
+  tarn::SerializeDirectoryEntry(last, onDirectory.data() + header.DirectoryOffset + 2 * 33);
+
+  struct Case {
+    std::string label;
+    Bytes archive;
+    std::string fault;
+  };
+  std::vector<Case> cases = {
+      {"directory at offset 0", moved(0), "damaged directory: directory does not lie between"},
+      {"directory in a member's data", moved(24), "damaged directory: entry 1: "},
+      {"name length above 12", archiveWith("ABCDEFGHIJKL", 13), "damaged directory: entry 2: name length above 12"},
+      {"data on the directory", onDirectory, "damaged directory: entry 3: data overlaps the directory"},
+  };
+  for (const char* name : {"..", "a/b", "a\\b", "c:x", "NUL.TXT", ""})
+    cases.push_back({std::string("name \"") + name + "\"", archiveWith(name, std::strlen(name)),
+                     "damaged directory: entry 2: not a plain file name"});
+  // The check is real: the sound archive extracts.
+  Spill(dir_ / "sound.pax", sound);
+  ASSERT_EQ(Tool("extract sound.pax -C sound").code, 0);
+  ASSERT_EQ(Tool("test sound.pax").code, 0);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Spill(dir_ / "damaged.pax", c.archive);
+    Outcome t = Tool("test damaged.pax");
+    EXPECT_EQ(t.code, 1);
+    EXPECT_NE(t.err.find("paxtool: damaged.pax: " + c.fault), std::string::npos) << t.err;
+
+    fs::remove_all(dir_ / "new");
+    Outcome x = Tool("extract damaged.pax -C new");
+    EXPECT_EQ(x.code, 1);
+    EXPECT_NE(x.err.find("paxtool: damaged.pax: " + c.fault), std::string::npos) << x.err;
+    EXPECT_NE(x.err.find("paxtool: damaged.pax: damaged archive: nothing extracted"), std::string::npos) << x.err;
+    EXPECT_FALSE(fs::exists(dir_ / "new"));
+
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    Spill(dir_ / "out" / "LONGNAME.$$$", "GOOD.TXT\r\nstale.txt\r\n");
+    EXPECT_EQ(Tool("extract damaged.pax -C out").code, 1);
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"LONGNAME.$$$"});
+  }
+
+  // Names are judged in the code page given: the trail byte 0x5C of a
+  // character of code page 932 is a backslash in a single-byte code page.
+  Spill(dir_ / "kanji.pax", archiveWith("\x95\x5C.TXT", 6));  // 表.TXT
+  EXPECT_EQ(Tool("test --code-page 932 kanji.pax").code, 0);
+  EXPECT_EQ(Tool("extract --code-page 932 kanji.pax -C kanji").code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "kanji" / "\xE8\xA1\xA8.TXT"));
+  EXPECT_EQ(Tool("test --code-page 1252 kanji.pax").code, 1);
+  EXPECT_EQ(Tool("extract --code-page 1252 kanji.pax -C western").code, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "western"));
 }
 
 // Links planted in the target folder, under member names and under a long
@@ -261,7 +336,7 @@ TEST_F(PaxTool, TestAndListReportDamage) {
   Outcome t = Tool("test hostile.pax");
   EXPECT_EQ(t.code, 1);
   EXPECT_NE(t.out.find("hostile.pax: "), std::string::npos);
-  for (const char* fault : {"hostile.pax: ..: not a plain file name", "hostile.pax: entry 8: name length above 12",
+  for (const char* fault : {"hostile.pax: good.txt: name given twice",
                             "hostile.pax: DAMAGED.BIN: CRC mismatch: directory 00001234",
                             "long name \"../escaped.txt\" is not a plain file name"})
     EXPECT_NE(t.err.find(fault), std::string::npos) << fault << "\n" << t.err;

@@ -36,12 +36,16 @@ class PairStreamSink : public tarn::MemberSink {
 
 }  // namespace
 
-std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory) {
+std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
+                                         tarn::LeadBytePredicate isLeadByte) {
   std::vector<std::string> faults;
   if (directory.headerShort) faults.push_back("archive shorter than its 12-byte header");
   if (directory.missingEntries != 0)
     faults.push_back("directory ends after " + std::to_string(directory.entries.size()) + " of " +
                      std::to_string(directory.header.EntryCount) + " entries");
+  if (!faults.empty()) return faults;
+  const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(directory, archiveSize, isLeadByte);
+  if (!verdict.Sound()) faults.push_back("damaged directory: " + tarn::DirectoryVerdictText(verdict));
   return faults;
 }
 
@@ -185,9 +189,8 @@ MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
 }
 
 std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
-  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset, codePage_.LeadBytes());
-  if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
-    return tarn::EntryProblemText(problem);
+  tarn::EntryProblem problem = tarn::CheckEntryName(e, codePage_.LeadBytes());
+  if (problem != tarn::EntryProblem::None) return tarn::EntryProblemText(problem);
   if (!codePage_.ToLocal(e.Name())) return "not a name in code page " + std::to_string(codePage_.Number());
   if (!seen_.insert(UpperAscii(e.Name(), codePage_.LeadBytes())).second) return "name given twice";
   return std::nullopt;

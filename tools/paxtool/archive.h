@@ -26,8 +26,11 @@ struct OpenArchive {
   tarn::ArchiveDirectory directory;
 };
 
-// Faults of the archive's structure: a short header or directory.
-std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory);
+// Faults of the archive's structure: a short header or directory, or a
+// directory that tarn::JudgeDirectory finds damaged (names judged in the
+// code page of `isLeadByte`). Any of them keeps extract from writing anything.
+std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
+                                         tarn::LeadBytePredicate isLeadByte);
 
 // True for the rename list's member name (any case, as Windows finds it).
 bool IsRenameListName(std::string_view name);

@@ -1,6 +1,6 @@
 // paxtool extract: members into one folder under the installer's rules:
-// the same names, the same refusals of names that are not plain files, no
-// write through a link, the rename list applied at the end over older files.
+// the same names, the same verdict on a damaged directory, no write through
+// a link, the rename list applied at the end over older files.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -128,7 +128,15 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   OpenArchive archive(archivePath);
   const tarn::ArchiveDirectory& dir = archive.directory;
   ExtractFaults fault;
-  for (const std::string& f : DirectoryFaults(dir)) fault(archivePath, f, f, ExitFaults);
+  // As the installer: a damaged directory is judged whole before anything is
+  // written, and nothing of the archive is extracted, nor the folder touched.
+  if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
+  const std::vector<std::string> damage = DirectoryFaults(dir, archive.source.Size(), lead);
+  if (!damage.empty()) {
+    for (const std::string& f : damage) fault(archivePath, f, f, ExitFaults);
+    Report(PathText(archivePath), "damaged archive: nothing extracted");
+    return fault.status;
+  }
 
   std::error_code ec;
   fs::create_directories(folder, ec);

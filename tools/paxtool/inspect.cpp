@@ -83,11 +83,12 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   RenameList renames = ReadRenameList(archive, codePage);
   FaultList faults;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
-    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size(), codePage.LeadBytes());
+    tarn::EntryProblem problem =
+        tarn::CheckEntry(dir.entries[k], dir.header, archive.source.Size(), codePage.LeadBytes());
     if (problem != tarn::EntryProblem::None)
       faults.Add(MemberLabel(dir.entries[k], k, codePage), tarn::EntryProblemText(problem));
   }
-  for (const std::string& fault : DirectoryFaults(dir)) faults.Add("", fault);
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes())) faults.Add("", fault);
   if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
   if (output == Output::Json) {
     PrintArchiveJson(archive, renames, faults, codePage);
@@ -100,7 +101,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     std::string name = MemberLabel(e, k, codePage), note;
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.LeadBytes());
+    tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, archive.source.Size(), codePage.LeadBytes());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
     } else if (auto it = renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()));
@@ -115,7 +116,8 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   }
   std::printf("%zu member%s, %" PRIu64 " bytes, %" PRIu64 " packed\n", dir.entries.size(),
               dir.entries.size() == 1 ? "" : "s", size, packed);
-  for (const std::string& fault : DirectoryFaults(dir)) Report(PathText(path), fault);
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes()))
+    Report(PathText(path), fault);
   return faults.Empty() ? ExitOk : ExitFaults;
 }
 
@@ -123,7 +125,7 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
                         unsigned threads) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   FaultList faults;
-  for (const std::string& f : DirectoryFaults(dir)) faults.Add("", f);
+  for (const std::string& f : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes())) faults.Add("", f);
 
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
@@ -143,8 +145,11 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
         std::string label = MemberLabel(e, k, codePage);
         if (std::optional<std::string> refusal = names.Refusal(e))
           faults.Add(label, *refusal + "; it would not be extracted");
-        if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
-          faults.Add(label, tarn::EntryProblemText(tarn::EntryProblem::OffsetTooLarge));
+        // Where the data lies; a name is judged above, data past the end
+        // by the reading.
+        const tarn::EntryProblem data = tarn::CheckEntryData(e, dir.header, archive.source.Size());
+        if (data != tarn::EntryProblem::None && data != tarn::EntryProblem::DataBeyondArchive)
+          faults.Add(label, tarn::EntryProblemText(data));
         for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
       });
   RenameList renames = ReadRenameList(archive, codePage);
