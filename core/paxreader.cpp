@@ -45,9 +45,9 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   return dir;
 }
 
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte) {
+EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, const CodePageTraits& codePage) {
   if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
-  if (!IsPlainFileName(entry.Name(), isLeadByte)) return EntryProblem::NameNotPlain;
+  if (!IsPlainFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
   if (entry.DataOffset > MaxArchiveOffset) return EntryProblem::OffsetTooLarge;
   std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
   if (std::uint64_t{entry.DataOffset} + stored > sourceSize) return EntryProblem::DataBeyondArchive;

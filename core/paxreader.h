@@ -73,8 +73,8 @@ enum class EntryProblem {
   DataBeyondArchive,   // the data's offset or end lies past the source's end
   OffsetTooLarge,      // DataOffset at or above 2^31
 };
-// The name is judged in the archive's code page (`isLeadByte`, see paths.h).
-EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, LeadBytePredicate isLeadByte = nullptr);
+// The name is judged in the archive's code page (see IsPlainFileName).
+EntryProblem CheckEntry(const DirectoryEntry& entry, std::uint64_t sourceSize, const CodePageTraits& codePage);
 const char* EntryProblemText(EntryProblem problem);
 
 // Receives a member's decoded content in order. Returning false reports a

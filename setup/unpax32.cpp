@@ -101,7 +101,7 @@ DirectoryScan ScanDirectory(HANDLE archive, const tarn::ArchiveHeader& header) {
 // A name that is not a plain file name could write to a device or outside
 // the destination folder; a length byte above 12 gives no name at all.
 bool IsExtractableName(const tarn::DirectoryEntry& entry) {
-  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name(), IsAnsiLeadByte);
+  return entry.HasValidNameLength() && tarn::IsPlainFileName(entry.Name(), AnsiCodePage());
 }
 
 bool IsProgramFileName(std::string_view name) {
@@ -179,7 +179,7 @@ void ApplyRenameList(const std::string& folder) {
   while (!list.AtEnd()) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
-    if (!tarn::IsPlainFileName(shortName, IsAnsiLeadByte) || !tarn::IsPlainFileName(longName, IsAnsiLeadByte)) continue;
+    if (!tarn::IsPlainFileName(shortName, AnsiCodePage()) || !tarn::IsPlainFileName(longName, AnsiCodePage())) continue;
     RestoreLongName(folder + shortName, folder + longName);
   }
   list.Close();
@@ -268,7 +268,7 @@ std::size_t LongestInstalledName(const std::string& archivePath) {
       CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!archive) return 0;
   ArchiveSource source(archive.get());
-  return tarn::LongestInstalledName(source, IsAnsiLeadByte);
+  return tarn::LongestInstalledName(source, AnsiCodePage());
 }
 
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codepages.h"
 #include "pax.h"
 #include "paxreader.h"
 #include "paxwriter.h"
@@ -65,7 +66,7 @@ TEST(PaxReader, ReadsBackWhatTheWriterWrote) {
   const Bytes expected[] = {big, {}, BytesOf("abc")};
   for (std::size_t k = 0; k < 3; ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    EXPECT_EQ(tarn::CheckEntry(e, source.Size()), tarn::EntryProblem::None);
+    EXPECT_EQ(tarn::CheckEntry(e, source.Size(), testcp::Cp1252), tarn::EntryProblem::None);
     Collect sink;
     tarn::MemberResult r = reader.Extract(e, sink);
     EXPECT_EQ(sink.data, expected[k]) << k;
@@ -196,6 +197,7 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("a\\b", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
       {entry("c:x", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
       {entry("NUL.TXT", 12, 0, 0), tarn::EntryProblem::NameNotPlain},
+      {entry("COM\xB9.TXT", 12, 0, 0), tarn::EntryProblem::NameNotPlain},  // a port in 1252
       {entry("A.TXT", 12, 89, 0), tarn::EntryProblem::DataBeyondArchive},
       {entry("A.TXT", 12, 0, 89), tarn::EntryProblem::DataBeyondArchive},
       {entry("A.TXT", 101, 0, 0), tarn::EntryProblem::DataBeyondArchive},
@@ -203,7 +205,7 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("A.TXT", 0x80000000, 0, 0), tarn::EntryProblem::OffsetTooLarge},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tarn::CheckEntry(c.e, 100), c.problem) << c.e.Name() << " " << c.e.DataOffset;
+    EXPECT_EQ(tarn::CheckEntry(c.e, 100, testcp::Cp1252), c.problem) << c.e.Name() << " " << c.e.DataOffset;
   EXPECT_STREQ(tarn::EntryProblemText(tarn::EntryProblem::NameTooLong), "name length above 12");
 }
 

@@ -686,6 +686,41 @@ TEST_F(PaxTool, TheCodePageDecidesWhichNamesArePlain) {
   }
 }
 
+// Member names that end in a superscript digit after COM or LPT are ports
+// where the code page writes that superscript as the byte (1252: 0xB9 and
+// 0xB2 are superscript one and two; 1253: only 0xB2 is), and letters where
+// it does not (932: half-width katakana; 1250: letters with diacritics).
+TEST_F(PaxTool, SuperscriptPortsAreTheCodePagesOwn) {
+  tarn::PaxWriter w;
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
+  for (const char* name : {"A.TXT", "COM\xB9.TXT", "LPT\xB2.DAT"}) w.AddStored(name, Bytes{'x'}, stamp);
+  Spill(dir_ / "ports.pax", w.Finish());
+  struct Case {
+    unsigned codePage;
+    int code;
+    std::set<std::string> extracted;  // UTF-8
+  };
+  const Case cases[] = {
+      {1252, 1, {"A.TXT"}},
+      {1257, 1, {"A.TXT"}},
+      {1253, 1, {"A.TXT", "COM\xCE\x89.TXT"}},
+      {1250, 0, {"A.TXT", "COM\xC4\x85.TXT", "LPT\xCB\x9B.DAT"}},
+      {932, 0, {"A.TXT", "COM\xEF\xBD\xB9.TXT", "LPT\xEF\xBD\xB2.DAT"}},
+  };
+  for (const Case& c : cases) {
+    const std::string cp = " --code-page " + std::to_string(c.codePage);
+    SCOPED_TRACE(cp);
+    Outcome tested = Tool("test" + cp + " ports.pax");
+    EXPECT_EQ(tested.code, c.code) << tested.err;
+    fs::remove_all(dir_ / "out");
+    Outcome extracted = Tool("extract" + cp + " ports.pax -C out");
+    EXPECT_EQ(extracted.code, c.code) << extracted.err;
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, c.extracted);
+  }
+}
+
 TEST_F(PaxTool, CreateRefusesNamesTheCodePageCannotHold) {
   struct Case {
     std::string file;

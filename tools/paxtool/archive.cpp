@@ -72,7 +72,7 @@ void RenamePairStream::Feed(const char* bytes, std::size_t count) {
     }
     if (!inLongName_) {
       if (pair_.shortName.size() < tarn::MaxMemberNameLength) pair_.shortName += c;
-    } else if (pair_.longName.size() <= MaxLongNameLength) {
+    } else if (pair_.longName.size() < KeptLongNameBytes) {
       pair_.longName += c;
     }
   }
@@ -112,9 +112,9 @@ bool RenamePairCheck::Check(const tarn::RenamePair& p, std::uint64_t number, Fau
     fault("rename pair: short name is not a plain file name", "short name ", p.shortName, " is not a plain file name");
   if (!codePage_.IsPlainName(p.longName))
     fault("rename pair: long name is not a plain file name", "long name ", p.longName, " is not a plain file name");
-  if (p.longName.size() > MaxLongNameLength)
+  if (tarn::CharacterCount(p.longName, codePage_.LeadBytes()) > MaxLongNameLength)
     fault("rename pair: long name is too long", "long name ", p.longName,
-          " is longer than " + std::to_string(MaxLongNameLength) + " bytes");
+          " is longer than " + std::to_string(MaxLongNameLength) + " characters");
   if (!apply) return false;
   if (!codePage_.ToLocal(p.shortName) || !codePage_.ToLocal(p.longName)) {
     fault("rename pair: not a name in the code page", "", "",
@@ -185,7 +185,7 @@ MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
 }
 
 std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
-  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset, codePage_.LeadBytes());
+  tarn::EntryProblem problem = tarn::CheckEntry(e, tarn::MaxArchiveOffset, codePage_.Traits());
   if (problem == tarn::EntryProblem::NameTooLong || problem == tarn::EntryProblem::NameNotPlain)
     return tarn::EntryProblemText(problem);
   if (!codePage_.ToLocal(e.Name())) return "not a name in code page " + std::to_string(codePage_.Number());

@@ -83,7 +83,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   RenameList renames = ReadRenameList(archive, codePage);
   FaultList faults;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
-    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size(), codePage.LeadBytes());
+    tarn::EntryProblem problem = tarn::CheckEntry(dir.entries[k], archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None)
       faults.Add(MemberLabel(dir.entries[k], k, codePage), tarn::EntryProblemText(problem));
   }
@@ -100,7 +100,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     std::string name = MemberLabel(e, k, codePage), note;
-    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.LeadBytes());
+    tarn::EntryProblem problem = tarn::CheckEntry(e, archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
     } else if (auto it = renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()));
@@ -143,7 +143,7 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
         std::string label = MemberLabel(e, k, codePage);
         if (std::optional<std::string> refusal = names.Refusal(e))
           faults.Add(label, *refusal + "; it would not be extracted");
-        if (tarn::CheckEntry(e, archive.source.Size()) == tarn::EntryProblem::OffsetTooLarge)
+        if (tarn::CheckEntry(e, archive.source.Size(), codePage.Traits()) == tarn::EntryProblem::OffsetTooLarge)
           faults.Add(label, tarn::EntryProblemText(tarn::EntryProblem::OffsetTooLarge));
         for (const std::string& f : MemberFaults(e, result)) faults.Add(label, f);
       });
