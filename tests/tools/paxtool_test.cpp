@@ -721,6 +721,33 @@ TEST_F(PaxTool, SuperscriptPortsAreTheCodePagesOwn) {
   }
 }
 
+// A long name's limit is 255 characters of the code page: in 932 a name of
+// 134 katakana (268 bytes) is sound and one of 256 is too long.
+TEST_F(PaxTool, LongNamesAreMeasuredInCharactersOfTheCodePage) {
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
+  auto katakana = [](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
+    return s;
+  };
+  struct Case {
+    std::size_t characters;
+    int code;
+  };
+  for (const Case& c : {Case{134, 0}, Case{255, 0}, Case{256, 1}}) {
+    SCOPED_TRACE(std::to_string(c.characters) + " katakana");
+    tarn::PaxWriter w;
+    w.AddStored("A.TXT", Bytes{'a'}, stamp);
+    const tarn::RenamePair pair{"A.TXT", katakana(c.characters)};
+    const std::string list = tarn::FormatRenameList(&pair, 1);
+    w.AddStored(std::string(tarn::RenameListName), Bytes(list.begin(), list.end()), stamp);
+    Spill(dir_ / "long.pax", w.Finish());
+    Outcome tested = Tool("test --code-page 932 long.pax");
+    EXPECT_EQ(tested.code, c.code) << tested.err;
+    EXPECT_EQ(tested.err.find("is longer than 255 characters") != std::string::npos, c.code != 0) << tested.err;
+  }
+}
+
 TEST_F(PaxTool, CreateRefusesNamesTheCodePageCannotHold) {
   struct Case {
     std::string file;
