@@ -48,12 +48,14 @@ std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredica
   return names;
 }
 
-bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte) {
-  const std::string path = WithTrailingSlash(destination, isLeadByte);
-  if (!StartsWithDriveRoot(path, isLeadByte)) return false;
-  if (path.size() > MaxPathLength || reserve > MaxPathLength - path.size()) return false;
-  for (std::string_view folder : FolderNames(path, isLeadByte))
-    if (!IsPlainFileName(folder, isLeadByte)) return false;
+bool IsUsableDestination(std::string_view destination, std::size_t reserve, const CodePageTraits& codePage) {
+  const std::string path = WithTrailingSlash(destination, codePage.isLeadByte);
+  if (!StartsWithDriveRoot(path, codePage.isLeadByte)) return false;
+  // Windows measures the path once it is wide text: in characters.
+  const std::size_t length = CharacterCount(path, codePage.isLeadByte);
+  if (length > MaxPathLength || reserve > MaxPathLength - length) return false;
+  for (std::string_view folder : FolderNames(path, codePage.isLeadByte))
+    if (!IsPlainFileName(folder, codePage)) return false;
   return true;
 }
 

@@ -17,24 +17,26 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 // Windows maps these names to devices in every folder, whatever follows
 // them after a dot, and ignores blanks before the dot.
-bool IsDeviceName(std::string_view name, bool superscriptPorts) {
+bool IsDeviceName(std::string_view name, const CodePageTraits& codePage) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : fixed)
     if (EqualsIgnoringCase(base, device)) return true;
-  if (base.size() == 4 && (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT"))) {
-    // Digits 0 to 9, and the superscripts 1, 2, 3 of the single-byte ANSI
-    // code page (0xB9, 0xB2, 0xB3), which newer Windows releases map to
-    // ports too; in a double-byte code page these bytes are other letters.
-    unsigned char digit = static_cast<unsigned char>(base[3]);
-    return (digit >= '0' && digit <= '9') ||
-           (superscriptPorts && (digit == 0xB9 || digit == 0xB2 || digit == 0xB3));
-  }
+  if (base.size() < 4 || !(EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT")))
+    return false;
+  // A digit 0 to 9, or a superscript 1, 2, 3 as the code page writes it
+  // (newer Windows releases map those to ports too; which bytes they are, if
+  // any, differs from one code page to the next).
+  const std::string_view digit = base.substr(3);
+  if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
+  for (const std::string& superscript : codePage.superscriptDigits)
+    if (!superscript.empty() && digit == superscript) return true;
   return false;
 }
 
-bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte) {
+bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage) {
+  const LeadBytePredicate isLeadByte = codePage.isLeadByte;
   if (name.empty() || name == "." || name == "..") return false;
   for (std::size_t i = 0, width; i < name.size(); i += width) {
     width = CharacterWidth(name, i, isLeadByte);
@@ -49,7 +51,7 @@ bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte) {
     }
   }
   if (name.back() == '.' || name.back() == ' ') return false;
-  return !IsDeviceName(name, isLeadByte == nullptr);
+  return !IsDeviceName(name, codePage);
 }
 
 }  // namespace tarn

@@ -10,17 +10,14 @@
 
 namespace tarn {
 
-// No file name can be longer (one path component).
-constexpr std::size_t MaxFileNameLength = 255;
-
-// The longest name that extracting the archive leaves in the destination:
+// The longest name, in characters, that extracting the archive leaves in the
+// destination:
 // the members' plain names and the long names of the rename list's usable
 // pairs (both names plain, the long one at most MaxFileNameLength characters;
 // a longer one can never be created, so no room is kept for it). 0 when the
 // archive holds no usable member. The list is decoded block by block and only
 // its current line, cut after MaxFileNameLength + 1 characters, is kept.
-// Names are judged by the characters of the code page that `isLeadByte`
-// describes (none: a single-byte code page).
-std::size_t LongestInstalledName(ByteSource& source, LeadBytePredicate isLeadByte = nullptr);
+// Names are judged by the characters of `codePage`.
+std::size_t LongestInstalledName(ByteSource& source, const CodePageTraits& codePage);
 
 }  // namespace tarn

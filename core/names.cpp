@@ -30,15 +30,22 @@ bool IsUsableVersionText(std::string_view text) {
   return true;
 }
 
-bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte) {
+bool IsUsableYearText(std::string_view year, const CodePageTraits& codePage) {
   if (year.empty()) return true;
   // The shortcut's name takes the year whole, so a separator, a colon, a
   // wildcard or a control character shows up as a name that is not plain.
   // ".." and a device name are refused outright, wherever the year may go.
-  if (year.find("..") != std::string_view::npos || IsDeviceName(year, isLeadByte == nullptr)) return false;
+  if (year.find("..") != std::string_view::npos || IsDeviceName(year, codePage)) return false;
   const ProductNames names = NamesForYear(year);
-  return IsPlainFileName(names.DisplayName + ".lnk", isLeadByte) &&
-         IsPlainFileName(names.DefaultFolderName, isLeadByte) && IsPlainFileName(names.ArchiveName, isLeadByte);
+  const std::string shortcut = names.DisplayName + ".lnk";
+  // A year too long for the shortcut or the Uninstall entry's key would
+  // leave a run half made.
+  const std::string uninstallKey = "HKEY_LOCAL_MACHINE\\" + std::string(UninstallKeyParent) + names.DisplayName;
+  if (CharacterCount(shortcut, codePage.isLeadByte) > MaxFileNameLength ||
+      CharacterCount(uninstallKey, codePage.isLeadByte) > MaxKeyNameLength)
+    return false;
+  return IsPlainFileName(shortcut, codePage) && IsPlainFileName(names.DefaultFolderName, codePage) &&
+         IsPlainFileName(names.ArchiveName, codePage);
 }
 
 std::vector<std::string> SplitArguments(const char* commandLine) {

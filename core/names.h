@@ -29,8 +29,10 @@ ProductNames NamesForYear(std::string_view year);
 // |, no "..", not a device name itself, and every file or folder name made
 // from it a plain one (so "20." is refused: its folder would lose the dot).
 // An empty text, which keeps the default year, and a trailing blank are fine.
-// Characters as `isLeadByte` splits the text (see IsPlainFileName).
-bool IsUsableYearText(std::string_view year, LeadBytePredicate isLeadByte = nullptr);
+// The shortcut's file name and the Uninstall entry's key name, both made of
+// the year, must also fit their limits (MaxFileNameLength, MaxKeyNameLength
+// characters). Characters and devices of the code page (see IsPlainFileName).
+bool IsUsableYearText(std::string_view year, const CodePageTraits& codePage);
 // True for a version line without control characters (codes 0 to 31).
 bool IsUsableVersionText(std::string_view text);
 
@@ -76,19 +78,27 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
 // characters (1..31), not ending in a dot or blank, and not a device name
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with the code page's superscript
 // 1, 2, 3), CONIN$, CONOUT$ in any case, also with
-// an extension or trailing blanks). The name is judged by characters as
-// `isLeadByte` splits it: a trail byte 0x5C of a double-byte character is no
-// backslash, and a lead byte without a trail byte after it makes the name
-// one that Windows would alter. The superscript digits count only
-// without a lead-byte test (single-byte code pages).
-bool IsPlainFileName(std::string_view name, LeadBytePredicate isLeadByte = nullptr);
+// an extension or trailing blanks). The name is judged by the characters of
+// `codePage`: a trail byte 0x5C of a double-byte character is no backslash,
+// and a lead byte without a trail byte after it makes the name one that
+// Windows would alter. Its length is not judged here.
+bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage);
 // True for a name that Windows maps to a device in every folder (the device
-// names above), whatever follows a dot, blanks before the dot ignored; the
-// superscript ports only when `superscriptPorts` (single-byte code pages).
-bool IsDeviceName(std::string_view name, bool superscriptPorts = true);
+// names above), whatever follows a dot, blanks before the dot ignored.
+bool IsDeviceName(std::string_view name, const CodePageTraits& codePage);
 
+// The limits below are in characters, as Windows counts them once it has
+// turned the ANSI text into wide text; a double-byte character is one.
 // The longest path a file may have: MAX_PATH less the terminating zero.
 constexpr std::size_t MaxPathLength = 259;
+// No file name can be longer (one path component).
+constexpr std::size_t MaxFileNameLength = 255;
+// No registry key's name can be longer: its whole path from the root key,
+// "HKEY_LOCAL_MACHINE\" included.
+constexpr std::size_t MaxKeyNameLength = 255;
+// The key that the installation's Uninstall entry is made in, below
+// HKEY_LOCAL_MACHINE; the entry's own key is named DisplayName.
+constexpr std::string_view UninstallKeyParent = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // The folder names of a path below its drive root "X:\", in order; one
 // trailing backslash adds no empty name ("C:\A\B\" gives A and B). A text
@@ -100,7 +110,7 @@ std::vector<std::string_view> FolderNames(std::string_view path, LeadBytePredica
 // drive root "X:\" (or is the bare "X:"), each folder below it is a plain
 // file name (so no trailing blank or dot, no device name, no empty name from
 // a doubled backslash), and the path with its trailing backslash leaves room
-// for a name of `reserve` characters within MaxPathLength.
-bool IsUsableDestination(std::string_view destination, std::size_t reserve, LeadBytePredicate isLeadByte = nullptr);
+// for a name of `reserve` characters within MaxPathLength characters.
+bool IsUsableDestination(std::string_view destination, std::size_t reserve, const CodePageTraits& codePage);
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 // each byte is a character, as in the single-byte code pages.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,19 @@ bool IsLeadByte949(unsigned char c);  // Unified Hangul: 0x81-0xFE
 bool IsLeadByte950(unsigned char c);  // Big5: 0x81-0xFE
 // The test of a Windows code page; nullptr for the single-byte ones.
 LeadBytePredicate LeadBytesOfCodePage(unsigned codePage);
+
+// What the name rules need to know of the code page that a name's bytes are
+// text of. Its user fills it from the code page's own tables (the system's
+// conversion, or the converter of a named code page), so that no rule infers
+// one property of the code page from another.
+struct CodePageTraits {
+  // Lead bytes of the double-byte characters; nullptr: every byte is one.
+  LeadBytePredicate isLeadByte = nullptr;
+  // The code page's text of the superscript digits 1, 2, 3 (U+00B9, U+00B2,
+  // U+00B3), which Windows takes for port digits after COM and LPT; empty
+  // for each that the code page cannot write.
+  std::array<std::string, 3> superscriptDigits;
+};
 
 // The bytes of the character that starts at `at` (0 at the end): two for a
 // lead byte followed by a trail byte. A byte below 0x40 is no trail byte in

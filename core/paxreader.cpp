@@ -45,9 +45,9 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   return dir;
 }
 
-EntryProblem CheckEntryName(const DirectoryEntry& entry, LeadBytePredicate isLeadByte) {
+EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage) {
   if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
-  if (!IsPlainFileName(entry.Name(), isLeadByte)) return EntryProblem::NameNotPlain;
+  if (!IsPlainFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
   return EntryProblem::None;
 }
 
@@ -72,8 +72,8 @@ EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& he
 }
 
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
-                        LeadBytePredicate isLeadByte) {
-  if (EntryProblem name = CheckEntryName(entry, isLeadByte); name != EntryProblem::None) return name;
+                        const CodePageTraits& codePage) {
+  if (EntryProblem name = CheckEntryName(entry, codePage); name != EntryProblem::None) return name;
   return CheckEntryData(entry, header, sourceSize);
 }
 
@@ -91,7 +91,7 @@ const char* EntryProblemText(EntryProblem problem) {
 }
 
 DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
-                                LeadBytePredicate isLeadByte) {
+                                const CodePageTraits& codePage) {
   DirectoryVerdict verdict;
   if (directory.headerShort || sourceSize < ArchiveHeaderSize) {
     verdict.problem = DirectoryProblem::HeaderShort;
@@ -99,7 +99,7 @@ DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t
     verdict.problem = DirectoryProblem::DirectoryMisplaced;  // a failed read too: entries are missing
   } else {
     for (std::size_t k = 0; k < directory.entries.size(); ++k) {
-      EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, isLeadByte);
+      EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, codePage);
       if (problem == EntryProblem::None) continue;
       verdict.problem = DirectoryProblem::DamagedEntry;
       verdict.entry = k;

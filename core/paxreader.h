@@ -77,16 +77,16 @@ enum class EntryProblem {
   DataOverlapsHeader,      // the data shares bytes with the 12-byte header
   DataOverlapsDirectory,   // the data shares bytes with the directory
 };
-// The entry's name alone, judged in the archive's code page (`isLeadByte`,
-// see paths.h).
-EntryProblem CheckEntryName(const DirectoryEntry& entry, LeadBytePredicate isLeadByte = nullptr);
+// The entry's name alone, judged in the archive's code page (see
+// IsPlainFileName).
+EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage);
 // Where the entry's data lies: within the source, clear of the header and of
 // the directory that `header` places. Empty data overlaps nothing. Members
 // may share data with each other (the same content stored once).
 EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize);
 // The name, then the data.
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
-                        LeadBytePredicate isLeadByte = nullptr);
+                        const CodePageTraits& codePage);
 const char* EntryProblemText(EntryProblem problem);
 
 // Whether a directory can be trusted before anything is extracted. A
@@ -106,10 +106,10 @@ struct DirectoryVerdict {
   EntryProblem entryProblem = EntryProblem::None;
   bool Sound() const { return problem == DirectoryProblem::None; }
 };
-// The installer and paxtool judge archives here alike; `isLeadByte` is the
-// code page's test for the names.
+// The installer and paxtool judge archives here alike; the names in the
+// archive's code page.
 DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
-                                LeadBytePredicate isLeadByte);
+                                const CodePageTraits& codePage);
 // "entry 3: not a plain file name" and the like, entries counted from 1.
 std::string DirectoryVerdictText(const DirectoryVerdict& verdict);
 

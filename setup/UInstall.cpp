@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "names.h"
 #include "util.h"
 #include "win/registry.h"
 
@@ -24,7 +25,7 @@ void RegisterUninstall(const std::string& destination) {
   // A key that could not be opened refuses the first write.
   win::Registry registry(KEY_ALL_ACCESS);
   registry.SetRoot(HKEY_LOCAL_MACHINE);
-  bool written = registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn-Etc for " + ProductYear);
+  bool written = registry.OpenKey(std::string(tarn::UninstallKeyParent) + "Tarn-Etc for " + ProductYear);
   for (const auto& [name, text] : values) written = written && registry.WriteString(name, text);
   if (!written) ShowError(nullptr, "Uninstall registration failed. Try Installing as Administrator");
 }

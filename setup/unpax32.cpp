@@ -159,7 +159,7 @@ void ApplyRenameList(const std::string& folder) {
   while (!list.AtEnd()) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
-    if (!tarn::IsPlainFileName(shortName, IsAnsiLeadByte) || !tarn::IsPlainFileName(longName, IsAnsiLeadByte)) continue;
+    if (!tarn::IsPlainFileName(shortName, AnsiCodePage()) || !tarn::IsPlainFileName(longName, AnsiCodePage())) continue;
     RestoreLongName(folder + shortName, folder + longName);
   }
   list.Close();
@@ -179,7 +179,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   // the run (at most 65,535 entries), so what is extracted is what was judged.
   ArchiveSource source(archive.get());
   const tarn::ArchiveDirectory directory = tarn::ReadArchiveDirectory(source);
-  if (!tarn::JudgeDirectory(directory, source.Size(), IsAnsiLeadByte).Sound()) FatalError(nullptr, DamagedArchiveText);
+  if (!tarn::JudgeDirectory(directory, source.Size(), AnsiCodePage()).Sound()) FatalError(nullptr, DamagedArchiveText);
 
   {
     auto crcTable = std::make_unique<CrcTableBlock>();
@@ -208,7 +208,7 @@ std::size_t LongestInstalledName(const std::string& archivePath) {
       CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!archive) return 0;
   ArchiveSource source(archive.get());
-  return tarn::LongestInstalledName(source, IsAnsiLeadByte);
+  return tarn::LongestInstalledName(source, AnsiCodePage());
 }
 
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {

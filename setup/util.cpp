@@ -101,6 +101,33 @@ std::string SetupDir() {
 
 bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByteEx(CP_ACP, c) != FALSE; }
 
+namespace {
+
+// The code page's exact text of one character; empty when it has none (a
+// best fit, such as "1" for the superscript one, does not count).
+std::string AnsiTextOf(wchar_t character) {
+  char bytes[8];
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &character, 1, bytes, sizeof bytes, nullptr, &lossy);
+  if (n <= 0 || lossy) return std::string();
+  return std::string(bytes, static_cast<std::size_t>(n));
+}
+
+tarn::CodePageTraits AskAnsiCodePage() {
+  tarn::CodePageTraits traits;
+  traits.isLeadByte = IsAnsiLeadByte;
+  const wchar_t superscripts[] = {L'\u00B9', L'\u00B2', L'\u00B3'};
+  for (std::size_t k = 0; k < traits.superscriptDigits.size(); ++k) traits.superscriptDigits[k] = AnsiTextOf(superscripts[k]);
+  return traits;
+}
+
+}  // namespace
+
+const tarn::CodePageTraits& AnsiCodePage() {
+  static const tarn::CodePageTraits traits = AskAnsiCodePage();
+  return traits;
+}
+
 std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsAnsiLeadByte); }
 
 std::string Quoted(const std::string& text) { return tarn::Quoted(text); }
@@ -122,7 +149,7 @@ void ReadSetupVersion() {
   file.Close();
   // The year becomes part of file, folder and registry names: an altered
   // file must not steer a shortcut or a key elsewhere.
-  if (!tarn::IsUsableYearText(year, IsAnsiLeadByte) || !tarn::IsUsableVersionText(major) ||
+  if (!tarn::IsUsableYearText(year, AnsiCodePage()) || !tarn::IsUsableVersionText(major) ||
       !tarn::IsUsableVersionText(minor))
     FatalError(nullptr, path + " is invalid");
   VersionMajor = major;

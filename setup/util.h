@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "paths.h"
+
 // Year-based names and the version from the setup's VERSION.DAT. Set for the
 // default year "2000" before the driver's first step.
 extern std::string ProductYear;
@@ -61,9 +63,13 @@ void StartFailureRecord();
 bool FailureReported();
 
 // The lead-byte test of the system's ANSI code page: the one place where the
-// installer learns how its 8-bit texts split into characters. Every path and
-// name rule of core/ (paths.h, IsPlainFileName) is given this test.
+// installer learns how its 8-bit texts split into characters. Every path
+// rule of core/ (paths.h) is given this test.
 bool IsAnsiLeadByte(unsigned char c);
+// What the name rules of core/ (IsPlainFileName and those built on it) need
+// of the ANSI code page, asked of the system once: its lead bytes and how it
+// writes the superscript digits that Windows takes for port numbers.
+const tarn::CodePageTraits& AnsiCodePage();
 
 // The folder of the running program, with a trailing backslash.
 std::string SetupDir();

@@ -97,7 +97,7 @@ bool HasDriveRoot(const std::string& parent) {
 bool CanHoldInstallation(const std::string& destination, bool iconOnly) {
   std::size_t reserve = tarn::MaxMemberNameLength;
   if (!iconOnly) reserve = std::max(reserve, LongestInstalledName(SetupDir() + ArchiveName));
-  return tarn::IsUsableDestination(destination, reserve, IsAnsiLeadByte);
+  return tarn::IsUsableDestination(destination, reserve, AnsiCodePage());
 }
 
 bool LooksLikeUncPath(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codepages.h"
 #include "names.h"
 
 namespace {
@@ -154,12 +155,44 @@ TEST(IsUsableDestination, RefusesFoldersThatCannotHoldTheInstallation) {
       {"C:\\" + std::string(300, 'a'), 0, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve), c.usable)
+    EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve, testcp::Cp1252), c.usable)
         << '"' << c.destination << "\" reserve " << c.reserve;
   // A Shift-JIS folder name whose trail byte is 0x5C is one plain name in
   // code page 932; read byte by byte it would end in an empty name.
-  EXPECT_TRUE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12, tarn::IsLeadByte932));
-  EXPECT_FALSE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12));
+  EXPECT_TRUE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12, testcp::Cp932));
+  EXPECT_FALSE(tarn::IsUsableDestination("C:\\\x95\x5C\\Tarn", 12, testcp::Cp1252));
+  // A superscript port as a folder on the way: a device in 1252 alone.
+  EXPECT_FALSE(tarn::IsUsableDestination("C:\\COM\xB9\\Tarn", 12, testcp::Cp1252));
+  EXPECT_TRUE(tarn::IsUsableDestination("C:\\COM\xB9\\Tarn", 12, testcp::Cp932));
+}
+
+// Windows measures a path in characters once the ANSI text is wide: in code
+// page 932 a katakana is two bytes and one character.
+TEST(IsUsableDestination, CountsCharactersNotBytes) {
+  auto katakana = [](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += "\x83\x5C";  // "ソ", its trail byte 0x5C
+    return s;
+  };
+  const std::string k40 = katakana(40);
+  const std::string three = "C:\\" + k40 + "\\" + k40 + "\\" + k40;  // 125 characters, 245 bytes
+  const std::string deep = "C:\\" + katakana(128);                     // 131 characters, 259 bytes
+  const std::string full = "C:\\" + katakana(255);                     // 258 characters, 513 bytes
+  struct Case {
+    std::string destination;
+    std::size_t reserve;
+    bool usable;
+  };
+  const Case cases[] = {
+      // 126 characters with the backslash: room for names up to 133.
+      {three, 12, true}, {three, 133, true}, {three, 134, false}, {three + "\\", 133, true},
+      {deep, 0, true}, {deep, 127, true}, {deep, 128, false},
+      {full, 0, true}, {full, 1, false}, {full + "\x83\x5C", 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve, testcp::Cp932), c.usable)
+        << tarn::CharacterCount(c.destination, tarn::IsLeadByte932) << " characters, " << c.destination.size()
+        << " bytes, reserve " << c.reserve;
 }
 
 }  // namespace

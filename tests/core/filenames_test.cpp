@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codepages.h"
 #include "names.h"
 
 namespace {
@@ -16,14 +17,14 @@ TEST(PlainFileName, RefusesNamesThatAreNotPlainFiles) {
       "CON", "con", "Con", "PRN", "AUX", "NUL", "nul", "NUL.TXT", "nul.tar.gz", "con .txt", "CON  ",
       "COM1", "com9", "COM1.LOG", "LPT1", "lpt9", "LPT3.X", "COM0", "LPT0",
       "CONIN$", "conout$", "CONIN$.TXT", "Conout$ .dat",
-      "COM\xB9", "LPT\xB2", "com\xB3.txt",  // superscript digits of the ANSI code page
+      "COM\xB9", "LPT\xB2", "com\xB3.txt",  // superscript digits of code page 1252
       // Windows strips a trailing dot or blank and would write another name.
       "A.", "A ", "README.TXT.", "X. ",
       // Control characters and characters Windows does not allow.
       std::string("A\x01.TXT"), "TAB\tNAME", "LINE\nFEED", std::string("CR\r"), std::string(1, '\x1F'),
       "A*.TXT", "WHAT?", "QUOTE\"D", "LESS<", "MORE>", "PI|PE",
   };
-  for (const std::string& name : refused) EXPECT_FALSE(tarn::IsPlainFileName(name)) << '"' << name << '"';
+  for (const std::string& name : refused) EXPECT_FALSE(tarn::IsPlainFileName(name, testcp::Cp1252)) << '"' << name << '"';
 }
 
 TEST(PlainFileName, AcceptsOrdinaryNames) {
@@ -34,12 +35,12 @@ TEST(PlainFileName, AcceptsOrdinaryNames) {
       "caf\xE9.txt",  // an ANSI code page letter above 127
       "x~!@#$%^&()-_=+;,'`",
   };
-  for (const std::string& name : accepted) EXPECT_TRUE(tarn::IsPlainFileName(name)) << '"' << name << '"';
+  for (const std::string& name : accepted) EXPECT_TRUE(tarn::IsPlainFileName(name, testcp::Cp1252)) << '"' << name << '"';
 }
 
 // The same bytes judged as characters of code page 932 and of 1252: a trail
 // byte 0x5C is part of a letter in 932 and a backslash in 1252, while a real
-// separator is refused in both.
+// separator is refused in both; the superscript ports exist only in 1252.
 TEST(PlainFileName, JudgesTheCharactersOfTheCodePage) {
   struct Case {
     std::string name;
@@ -51,17 +52,49 @@ TEST(PlainFileName, JudgesTheCharactersOfTheCodePage) {
       {"\x83|.txt", true, false},                        // a trail byte 0x7C, not a bar
       {"caf\xE9.txt", false, true},                      // 0xE9 is a lead byte in 932, and '.' no trail byte
       {"x\x95", false, true},                            // a lead byte without its trail byte
-      {"COM\xB9", true, false},                          // a katakana in 932, a superscript port in 1252
+      // Half-width katakana in 932, superscript ports in 1252.
+      {"COM\xB9", true, false}, {"COM\xB9.TXT", true, false}, {"LPT\xB2.DAT", true, false},
+      {"lpt\xB3 .log", true, false}, {"COM\xB9\xB9", true, true}, {"XCOM\xB9", true, true},
       {"a\\b", false, false}, {"a/b", false, false}, {"\x95/b", false, false}, {"\x95:b", false, false},
       {"\x95\x5C\\b", false, false},                    // a whole character, then a real backslash
       {std::string("\x95\x01", 2), false, false}, {"\x95\x5C.", false, false}, {"\x95\x5C ", false, false},
-      {"NUL.TXT", false, false}, {"README.TXT", true, true}, {"\x95\x5C", true, false},
+      {"NUL.TXT", false, false}, {"COM1.TXT", false, false}, {"README.TXT", true, true}, {"\x95\x5C", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.name));
-    EXPECT_EQ(tarn::IsPlainFileName(c.name, tarn::LeadBytesOfCodePage(932)), c.cp932);
-    EXPECT_EQ(tarn::IsPlainFileName(c.name, tarn::LeadBytesOfCodePage(1252)), c.cp1252);
-    EXPECT_EQ(tarn::IsPlainFileName(c.name), c.cp1252);  // the single-byte rule by default
+    EXPECT_EQ(tarn::IsPlainFileName(c.name, testcp::Cp932), c.cp932);
+    EXPECT_EQ(tarn::IsPlainFileName(c.name, testcp::Cp1252), c.cp1252);
+  }
+}
+
+// Whether a superscript is a port digit is the code page's own answer: not
+// to be inferred from whether a lead-byte test is given (the installer
+// always gives one, the system's, which in 1252 finds no lead byte).
+TEST(DeviceName, TakesTheSuperscriptPortsFromTheCodePage) {
+  const tarn::CodePageTraits cp1252WithLeadByteTest{[](unsigned char) { return false; }, testcp::Cp1252.superscriptDigits};
+  const tarn::CodePageTraits asciiOnly{};
+  struct Case {
+    std::string name;
+    const tarn::CodePageTraits* codePage;
+    bool device;
+  };
+  const Case cases[] = {
+      {"COM\xB9.TXT", &cp1252WithLeadByteTest, true},
+      {"LPT\xB2.DAT", &cp1252WithLeadByteTest, true},
+      {"COM\xB3", &cp1252WithLeadByteTest, true},
+      {"COM\xB9", &asciiOnly, false},
+      {"COM\xB9", &testcp::Cp932, false},
+      {"COM\xB9", &testcp::Cp1253, false},  // a capital letter in Greek
+      {"COM\xB2", &testcp::Cp1253, true},
+      {"COM\xA9\xF6.TXT", &testcp::Cp949, true},  // a double-byte superscript one
+      {"COM\xA9\xF6", &testcp::Cp1252, false},  // two letters in 1252
+      {"COM\xA9\xF9", &testcp::Cp949, false},  // a superscript four is no port
+      {"COM1", &asciiOnly, true}, {"LPT0", &testcp::Cp932, true}, {"COM10", &testcp::Cp1252, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    EXPECT_EQ(tarn::IsDeviceName(c.name, *c.codePage), c.device);
+    EXPECT_EQ(tarn::IsPlainFileName(c.name, *c.codePage), !c.device);
   }
 }
 

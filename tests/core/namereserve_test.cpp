@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codepages.h"
 #include "namereserve.h"
 #include "paths.h"
 #include "pax.h"
@@ -19,9 +20,9 @@ Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 const tarn::DosDateTime Stamp{0x4B27, 0x96B7};
 
-std::size_t LongestOf(const Bytes& archive, tarn::LeadBytePredicate isLeadByte = nullptr) {
+std::size_t LongestOf(const Bytes& archive, const tarn::CodePageTraits& codePage = testcp::Cp1252) {
   tarn::MemorySource source(archive.data(), archive.size());
-  return tarn::LongestInstalledName(source, isLeadByte);
+  return tarn::LongestInstalledName(source, codePage);
 }
 
 Bytes WithList(std::string_view list, bool imploded, std::string_view listName = tarn::RenameListName) {
@@ -64,10 +65,36 @@ TEST(LongestInstalledName, CountsMembersAndUsableLongNames) {
   // A long name whose trail byte is 0x5C ("\x83\x5C" is a katakana in code
   // page 932) is a plain name there and counts; in 1252 it holds a backslash.
   const std::string so = "\x83\x5C" + std::string(30, 'f') + ".txt";
-  EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + so + "\r\n", false), tarn::LeadBytesOfCodePage(932)), so.size());
+  EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + so + "\r\n", false), testcp::Cp932), so.size() - 1);
   EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + so + "\r\n", false)), 12u);
   // The list is found in any case of letters, as Windows opens it.
   EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + name40 + "\r\n", false, "longname.$$$")), 40u);
+}
+
+// The limit of a name is in characters: in code page 932 a katakana is two
+// bytes and one character, so a long name of 134 of them can be made.
+TEST(LongestInstalledName, CountsCharactersOfTheCodePage) {
+  auto katakana = [](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
+    return s;
+  };
+  struct Case {
+    std::size_t characters;
+    std::size_t longest;
+  } cases[] = {{134, 134}, {255, 255}, {256, 12}, {257, 12}, {1000, 12}};
+  for (bool imploded : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.characters) + (imploded ? " katakana, imploded" : " katakana, stored"));
+      EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + katakana(c.characters) + "\r\n", imploded), testcp::Cp932), c.longest);
+    }
+  }
+  // A member's name counts in characters too: "ソフト.TXT" is 7 of them.
+  tarn::PaxWriter writer;
+  writer.AddStored("\x83\x5C\x83\x74\x83\x67.TXT", BytesOf("s"), Stamp);
+  const Bytes archive = writer.Finish();
+  EXPECT_EQ(LongestOf(archive, testcp::Cp932), 7u);
+  EXPECT_EQ(LongestOf(archive, testcp::Cp1252), 0u);  // a backslash in 1252: not extracted
 }
 
 TEST(LongestInstalledName, CountsOnlyPlainMemberNames) {

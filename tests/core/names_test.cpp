@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codepages.h"
 #include "names.h"
 
 namespace {
@@ -62,7 +63,40 @@ TEST(IsUsableYearText, RefusesYearsThatCannotBePartOfAFileName) {
       // A suffix that no folder name can end with.
       {"20.", false}, {"20 ", false}, {"20 .", false}, {"20. 17", false}, {"20.17", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(tarn::IsUsableYearText(c.year), c.usable) << '"' << c.year << '"';
+  for (const Case& c : cases) EXPECT_EQ(tarn::IsUsableYearText(c.year, testcp::Cp1252), c.usable) << '"' << c.year << '"';
+}
+
+// The names made of the year must be possible: the Uninstall entry's key
+// "HKEY_LOCAL_MACHINE\Software\...\Uninstall\Tarn-Etc for " + year (84
+// characters before the year) within 255 characters, so a year of at most
+// 171, and the shortcut "Tarn-Etc for " + year + ".lnk" within 255; counted
+// as characters of the code page.
+TEST(IsUsableYearText, RefusesYearsTooLongForTheNamesMadeOfThem) {
+  auto katakana = [](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
+    return s;
+  };
+  struct Case {
+    std::string year;
+    const tarn::CodePageTraits* codePage;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"20" + std::string(169, '7'), &testcp::Cp1252, true},
+      {"20" + std::string(170, '7'), &testcp::Cp1252, false},
+      {std::string(200, '2'), &testcp::Cp1252, false},
+      {"2017" + katakana(167), &testcp::Cp932, true},  // 171 characters, 338 bytes
+      {"2017" + katakana(168), &testcp::Cp932, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::IsUsableYearText(c.year, *c.codePage), c.usable) << c.year.size() << " bytes";
+}
+
+// A year that is a superscript port of the code page is a device name.
+TEST(IsUsableYearText, RefusesTheSuperscriptPortsOfTheCodePage) {
+  EXPECT_FALSE(tarn::IsUsableYearText("COM\xB9", testcp::Cp1252));
+  EXPECT_TRUE(tarn::IsUsableYearText("COM\xB9", testcp::Cp932));
 }
 
 TEST(IsUsableVersionText, RefusesControlCharacters) {

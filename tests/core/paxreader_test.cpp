@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "codepages.h"
 #include "pax.h"
 #include "paxreader.h"
 #include "paxwriter.h"
@@ -67,7 +68,7 @@ TEST(PaxReader, ReadsBackWhatTheWriterWrote) {
   const Bytes expected[] = {big, {}, BytesOf("abc")};
   for (std::size_t k = 0; k < 3; ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    EXPECT_EQ(tarn::CheckEntry(e, dir.header, source.Size()), tarn::EntryProblem::None);
+    EXPECT_EQ(tarn::CheckEntry(e, dir.header, source.Size(), testcp::Cp1252), tarn::EntryProblem::None);
     Collect sink;
     tarn::MemberResult r = reader.Extract(e, sink);
     EXPECT_EQ(sink.data, expected[k]) << k;
@@ -204,6 +205,7 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("a\\b", 12, 0, 0), P::NameNotPlain},
       {entry("c:x", 12, 0, 0), P::NameNotPlain},
       {entry("NUL.TXT", 12, 0, 0), P::NameNotPlain},
+      {entry("COM\xB9.TXT", 12, 0, 0), P::NameNotPlain},  // a port in 1252
       {entry("..", 0, 500, 0), P::NameNotPlain},      // the name is judged first
       {entry("A.TXT", 166, 35, 0), P::DataBeyondArchive},
       {entry("A.TXT", 12, 0, 189), P::DataBeyondArchive},
@@ -219,9 +221,9 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("A.TXT", 12, 188, 0), P::DataOverlapsDirectory},  // around it
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tarn::CheckEntry(c.e, header, 200), c.problem) << c.e.Name() << " at " << c.e.DataOffset;
+    EXPECT_EQ(tarn::CheckEntry(c.e, header, 200, testcp::Cp1252), c.problem) << c.e.Name() << " at " << c.e.DataOffset;
   // Without entries there is no directory to overlap.
-  EXPECT_EQ(tarn::CheckEntry(entry("A.TXT", 12, 188, 0), {0, 100}, 200), P::None);
+  EXPECT_EQ(tarn::CheckEntry(entry("A.TXT", 12, 188, 0), {0, 100}, 200, testcp::Cp1252), P::None);
   EXPECT_STREQ(tarn::EntryProblemText(P::NameTooLong), "name length above 12");
   EXPECT_STREQ(tarn::EntryProblemText(P::DataOverlapsDirectory), "data overlaps the directory");
 }
@@ -299,7 +301,7 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     tarn::MemorySource source(c.archive.data(), c.archive.size());
-    const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(tarn::ReadArchiveDirectory(source), source.Size(), nullptr);
+    const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(tarn::ReadArchiveDirectory(source), source.Size(), testcp::Cp1252);
     EXPECT_EQ(verdict.problem, c.problem);
     EXPECT_EQ(verdict.Sound(), c.problem == D::None);
     if (c.problem == D::DamagedEntry) {
@@ -321,8 +323,8 @@ TEST(PaxReader, JudgeDirectoryReadsNamesInTheCodePage) {
     const Bytes archive = w.Finish();
     tarn::MemorySource source(archive.data(), archive.size());
     const tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
-    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), nullptr).Sound(), singleByte) << name;
-    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), tarn::IsLeadByte932).Sound(), shiftJis) << name;
+    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), testcp::Cp1252).Sound(), singleByte) << name;
+    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), testcp::Cp932).Sound(), shiftJis) << name;
   }
 }
 

@@ -66,6 +66,9 @@ TEST(VersionFile, YearThatCannotBePartOfAFileNameMakesItInvalid) {
       {"year of dots", "..\r\n3\r\n12\r\n"},
       {"year with a wildcard", "20*7\r\n3\r\n12\r\n"},
       {"year that is a device", "NUL\r\n3\r\n12\r\n"},
+      {"year that is a port in code page 1252", "COM\xB9\r\n3\r\n12\r\n"},
+      // The Uninstall entry's key could not be made of it.
+      {"year of 200 characters", std::string(200, '2') + "\r\n3\r\n12\r\n"},
       {"year with a tab", "2017\t\r\n3\r\n12\r\n"},
       {"major version with an escape", "2017\r\n3\x1B[2J\r\n12\r\n"},
       {"minor version with a bell", "2017\r\n3\r\n1\a2\r\n"},

@@ -3,9 +3,10 @@
 // code (2 after a reported failure), the installed files (never written
 // through a link planted in the destination; long names over older files),
 // the hand-off's command line, the uninstall key, the shortcuts and the
-// remembered destination. One row runs in a Japanese locale (ANSI code page
-// 932), with folder and file names whose trail bytes are 0x5C; CTest runs
-// that row alone, in a Wine prefix of its own.
+// remembered destination. The Japanese rows run in a Japanese locale (ANSI
+// code page 932), with folder and file names whose trail bytes are 0x5C;
+// CTest runs those rows alone, in a Wine prefix of their own. The others
+// run in code page 1252.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -66,6 +67,7 @@ enum class Distribution {
   Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram,
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
+  SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
 };
 enum class Destination {
   Missing,        // a folder that does not exist yet
@@ -78,6 +80,7 @@ enum class Destination {
   OldLongName,    // SETUP.INI, VERSION.DAT and an older, read-only "Long Name File.txt", no short names
   RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
   Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
+  JapaneseDeep,   // C:\ and three folders of 40 katakana, none of them there (code page 932)
 };
 
 // Code page 932 texts: characters whose trail byte is 0x5C, the backslash
@@ -86,6 +89,16 @@ const std::string Hyo = "\x95\x5C", Ji = "\x8E\xA6", So = "\x83\x5C", Fu = "\x83
 const std::string JapaneseParent = "C:\\" + Hyo + Ji;                      // 表示
 const std::string JapaneseDestination = JapaneseParent + "\\" + So + Fu + To + "\\Tarn";  // ソフト
 const std::string JapaneseLongNames[] = {So + Fu + To + ".txt", Hyo + Ji + ".txt"};
+// 40 katakana; three of them below C:\ make 125 characters in 245 bytes,
+// room enough for every name within 259 characters, not within 259 bytes.
+std::string Katakana40() {
+  std::string folder;
+  for (int k = 0; k < 13; ++k) folder += So + Fu + To;
+  return folder + So;
+}
+const std::string JapaneseDeepParent = "C:\\" + Katakana40();
+const std::string JapaneseDeepDestination = JapaneseDeepParent + "\\" + Katakana40() + "\\" + Katakana40();
+const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
 
 struct Scenario {
   const char* name;
@@ -182,6 +195,8 @@ std::string ProductArchive(Distribution distribution) {
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
   writer.AddStored("LONGNA~1.TXT", AsBytes(NewLongNameText), stamp);
   if (japaneseNames) writer.AddStored("SOFUTO.TXT", AsBytes(JapaneseLongNames[0]), stamp);
+  if (distribution == Distribution::SuperscriptPorts)
+    for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, japaneseNames ? 4 : 2)), stamp);
   Bytes archive = writer.Finish();
@@ -578,6 +593,11 @@ std::vector<Scenario> Scenarios() {
        "", false, false, false, true},
       {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
        true, true, true, true},
+      {"japanese_125_character_destination", "", Dist::JapaneseNames, D::JapaneseDeep, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      // Windows takes COM¹ and LPT² for ports: the members are passed over.
+      {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
   };
 }
 
@@ -622,15 +642,23 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     destination = std::string(small) + "Tarn Dest";
     RemoveTree(destination);
   }
-  if (scenario.destination == Destination::Japanese) {
-    ASSERT_EQ(GetACP(), 932u) << "the Japanese row needs the ja_JP.UTF-8 locale (LANG and LC_ALL) under Wine";
-    destination = JapaneseDestination;
-    RemoveTree(JapaneseParent);
-    ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
+  const bool japanese = scenario.destination == Destination::Japanese || scenario.destination == Destination::JapaneseDeep;
+  const std::string& japaneseParent =
+      scenario.destination == Destination::JapaneseDeep ? JapaneseDeepParent : JapaneseParent;
+  if (japanese) {
+    ASSERT_EQ(GetACP(), 932u) << "the Japanese rows need the ja_JP.UTF-8 locale (LANG and LC_ALL) under Wine";
+    RemoveTree(japaneseParent);
+    if (scenario.destination == Destination::Japanese) {
+      destination = JapaneseDestination;
+      ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
+    } else {
+      destination = JapaneseDeepDestination;
+    }
+  } else if (scenario.distribution == Distribution::SuperscriptPorts) {
+    ASSERT_EQ(GetACP(), 1252u) << "the superscript ports are those of code page 1252";
   }
   HeldFile held;
-  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume &&
-      scenario.destination != Destination::Japanese) {
+  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume && !japanese) {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
@@ -717,6 +745,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
                 DWORD{FILE_ATTRIBUTE_READONLY})
           << name;
     }
+    for (const std::string& port : PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
     if (scenario.distribution == Distribution::JapaneseNames) {
       for (const std::string& longName : JapaneseLongNames)
         EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
@@ -773,7 +802,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
-  if (scenario.destination == Destination::Japanese) RemoveTree(JapaneseParent);
+  if (japanese) RemoveTree(japaneseParent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),

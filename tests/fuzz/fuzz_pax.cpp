@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t limit = dir.entries.size() < 64 ? dir.entries.size() : 64;
   for (std::size_t k = 0; k < limit; ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
-    tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, size);
+    tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, size, tarn::CodePageTraits{tarn::IsLeadByte932, {}});
     CountingSink sink;
     tarn::MemberResult r = reader.Extract(e, sink);
     if (!r.writeFailed && r.bytesWritten != sink.total) std::abort();

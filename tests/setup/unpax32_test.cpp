@@ -505,6 +505,22 @@ TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
   EXPECT_EQ(Listing(temp.Path()).size(), cases.size() + 2);  // the destinations, "dest" and the archive
 }
 
+// In code page 1252 (the test prefix's) the bytes 0xB9, 0xB2, 0xB3 are the
+// superscripts one, two, three, and Windows takes COM and LPT with them for
+// ports; the system's lead-byte test, given all the same, must not hide it.
+TEST_F(Extraction, SuperscriptPortsOfTheCodePageAreSkipped) {
+  ASSERT_EQ(GetACP(), 1252u) << "this test needs the prefix's code page 1252";
+  NewDestination("ports");
+  tarn::PaxWriter writer;
+  for (const char* name : {"COM\xB9.TXT", "LPT\xB2.DAT", "com\xB3"}) writer.AddStored(name, AsBytes("port"), SampleStamp);
+  writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
+  const std::string list = "GOOD.TXT\r\nCOM\xB9.LOG\r\n";
+  writer.AddStored("LONGNAME.$$$", AsBytes(list), SampleStamp);
+  Extract(writer.Finish());
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT"}));  // nor renamed to a port
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(Extraction, RenameListRestoresLongNames) {
   struct Case {
     const char* label;

@@ -143,6 +143,23 @@ TEST_F(ValidateDestinationTest, RefusesFoldersThatCannotHoldTheInstallation) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 0);
 }
 
+// The superscript ports of code page 1252 (the test prefix's): a folder
+// COM¹ is a device there, wherever it stands in the path.
+TEST_F(ValidateDestinationTest, RefusesTheSuperscriptPortsOfTheCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "this test needs the prefix's code page 1252";
+  const std::string base = Folder("ports");
+  for (const std::string& destination : {base + "\\COM\xB9", base + "\\LPT\xB2\\tarn", base + "\\com\xB3.w17"}) {
+    for (bool iconOnly : {false, true}) {
+      InstallKind = Unset;
+      BoxScript script;
+      EXPECT_FALSE(ValidateDestination(Owner, destination, iconOnly)) << destination;
+      EXPECT_EQ(script.shown(), std::vector<Box>{Error("Path is invalid, check for typos and try again")})
+          << destination;
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 0);
+}
+
 TEST_F(ValidateDestinationTest, EmptyFolderIsFreshWithoutQuestionsAndBecomesCurrent) {
   std::string folder = Folder("empty");
   for (const std::string& typed : {folder, folder + "\\"}) {

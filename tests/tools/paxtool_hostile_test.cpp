@@ -97,8 +97,8 @@ TEST_F(PaxToolHostile, TestReportsWhatExtractRefusesWithTheSameExitCode) {
   const std::string longName(256, 'n');
   const Case cases[] = {
       {"sound", {{"A.TXT", "a"}}, {{"A.TXT", "Long a.txt"}}, 0, "", "", {"Long a.txt"}},
-      {"long name over 255 bytes", {{"A.TXT", "a"}}, {{"A.TXT", longName}}, 1,
-       "is longer than 255 bytes", "is longer than 255 bytes; not renamed", {"A.TXT"}},
+      {"long name over 255 characters", {{"A.TXT", "a"}}, {{"A.TXT", longName}}, 1,
+       "is longer than 255 characters", "is longer than 255 characters; not renamed", {"A.TXT"}},
       {"duplicate member names", {{"A.TXT", "first"}, {"a.txt", "second"}}, {}, 1,
        "a.txt: name given twice; it would not be extracted", "\"a.txt\": name given twice; not extracted", {"A.TXT"}},
       {"rename of a file that is not a member", {{"A.TXT", "a"}}, {{"STRAY.TXT", "stray.txt"}}, 1,

@@ -763,6 +763,68 @@ TEST_F(PaxTool, TheCodePageDecidesWhichNamesArePlain) {
   }
 }
 
+// Member names that end in a superscript digit after COM or LPT are ports
+// where the code page writes that superscript as the byte (1252: 0xB9 and
+// 0xB2 are superscript one and two; 1253: only 0xB2 is), and letters where
+// it does not (932: half-width katakana; 1250: letters with diacritics).
+TEST_F(PaxTool, SuperscriptPortsAreTheCodePagesOwn) {
+  tarn::PaxWriter w;
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
+  for (const char* name : {"A.TXT", "COM\xB9.TXT", "LPT\xB2.DAT"}) w.AddStored(name, Bytes{'x'}, stamp);
+  Spill(dir_ / "ports.pax", w.Finish());
+  struct Case {
+    unsigned codePage;
+    int code;
+    std::set<std::string> extracted;  // UTF-8
+  };
+  const Case cases[] = {
+      {1252, 1, {"A.TXT"}},
+      {1257, 1, {"A.TXT"}},
+      {1253, 1, {"A.TXT", "COM\xCE\x89.TXT"}},
+      {1250, 0, {"A.TXT", "COM\xC4\x85.TXT", "LPT\xCB\x9B.DAT"}},
+      {932, 0, {"A.TXT", "COM\xEF\xBD\xB9.TXT", "LPT\xEF\xBD\xB2.DAT"}},
+  };
+  for (const Case& c : cases) {
+    const std::string cp = " --code-page " + std::to_string(c.codePage);
+    SCOPED_TRACE(cp);
+    Outcome tested = Tool("test" + cp + " ports.pax");
+    EXPECT_EQ(tested.code, c.code) << tested.err;
+    fs::remove_all(dir_ / "out");
+    Outcome extracted = Tool("extract" + cp + " ports.pax -C out");
+    EXPECT_EQ(extracted.code, c.code) << extracted.err;
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, c.extracted);
+  }
+}
+
+// A long name's limit is 255 characters of the code page: in 932 a name of
+// 134 katakana (268 bytes) is sound and one of 256 is too long.
+TEST_F(PaxTool, LongNamesAreMeasuredInCharactersOfTheCodePage) {
+  const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
+  auto katakana = [](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
+    return s;
+  };
+  struct Case {
+    std::size_t characters;
+    int code;
+  };
+  for (const Case& c : {Case{134, 0}, Case{255, 0}, Case{256, 1}}) {
+    SCOPED_TRACE(std::to_string(c.characters) + " katakana");
+    tarn::PaxWriter w;
+    w.AddStored("A.TXT", Bytes{'a'}, stamp);
+    const tarn::RenamePair pair{"A.TXT", katakana(c.characters)};
+    const std::string list = tarn::FormatRenameList(&pair, 1);
+    w.AddStored(std::string(tarn::RenameListName), Bytes(list.begin(), list.end()), stamp);
+    Spill(dir_ / "long.pax", w.Finish());
+    Outcome tested = Tool("test --code-page 932 long.pax");
+    EXPECT_EQ(tested.code, c.code) << tested.err;
+    EXPECT_EQ(tested.err.find("is longer than 255 characters") != std::string::npos, c.code != 0) << tested.err;
+  }
+}
+
 TEST_F(PaxTool, CreateRefusesNamesTheCodePageCannotHold) {
   struct Case {
     std::string file;

@@ -73,7 +73,7 @@ TEST(RenamePairStream, KeepsALongNameOnlyJustPastWhatIsAllowed) {
   const std::string text = "A.TXT\n" + std::string(1 << 20, 'n') + "\nB.TXT\nb\n";
   Pairs pairs = ByStream(text, 4096);
   ASSERT_EQ(pairs.size(), 2u);
-  EXPECT_EQ(pairs[0].second.size(), paxtool::MaxLongNameLength + 1);
+  EXPECT_EQ(pairs[0].second.size(), paxtool::KeptLongNameBytes);
   EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"B.TXT", "b"}));
 }
 

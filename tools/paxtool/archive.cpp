@@ -37,14 +37,14 @@ class PairStreamSink : public tarn::MemberSink {
 }  // namespace
 
 std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
-                                         tarn::LeadBytePredicate isLeadByte) {
+                                         const tarn::CodePageTraits& codePage) {
   std::vector<std::string> faults;
   if (directory.headerShort) faults.push_back("archive shorter than its 12-byte header");
   if (directory.missingEntries != 0)
     faults.push_back("directory ends after " + std::to_string(directory.entries.size()) + " of " +
                      std::to_string(directory.header.EntryCount) + " entries");
   if (!faults.empty()) return faults;
-  const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(directory, archiveSize, isLeadByte);
+  const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(directory, archiveSize, codePage);
   if (!verdict.Sound()) faults.push_back("damaged directory: " + tarn::DirectoryVerdictText(verdict));
   return faults;
 }
@@ -76,7 +76,7 @@ void RenamePairStream::Feed(const char* bytes, std::size_t count) {
     }
     if (!inLongName_) {
       if (pair_.shortName.size() < tarn::MaxMemberNameLength) pair_.shortName += c;
-    } else if (pair_.longName.size() <= MaxLongNameLength) {
+    } else if (pair_.longName.size() < KeptLongNameBytes) {
       pair_.longName += c;
     }
   }
@@ -116,9 +116,9 @@ bool RenamePairCheck::Check(const tarn::RenamePair& p, std::uint64_t number, Fau
     fault("rename pair: short name is not a plain file name", "short name ", p.shortName, " is not a plain file name");
   if (!codePage_.IsPlainName(p.longName))
     fault("rename pair: long name is not a plain file name", "long name ", p.longName, " is not a plain file name");
-  if (p.longName.size() > MaxLongNameLength)
+  if (tarn::CharacterCount(p.longName, codePage_.LeadBytes()) > MaxLongNameLength)
     fault("rename pair: long name is too long", "long name ", p.longName,
-          " is longer than " + std::to_string(MaxLongNameLength) + " bytes");
+          " is longer than " + std::to_string(MaxLongNameLength) + " characters");
   if (!apply) return false;
   if (!codePage_.ToLocal(p.shortName) || !codePage_.ToLocal(p.longName)) {
     fault("rename pair: not a name in the code page", "", "",
@@ -189,7 +189,7 @@ MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
 }
 
 std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
-  tarn::EntryProblem problem = tarn::CheckEntryName(e, codePage_.LeadBytes());
+  tarn::EntryProblem problem = tarn::CheckEntryName(e, codePage_.Traits());
   if (problem != tarn::EntryProblem::None) return tarn::EntryProblemText(problem);
   if (!codePage_.ToLocal(e.Name())) return "not a name in code page " + std::to_string(codePage_.Number());
   if (!seen_.insert(UpperAscii(e.Name(), codePage_.LeadBytes())).second) return "name given twice";

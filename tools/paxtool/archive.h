@@ -13,6 +13,7 @@
 #include "codepage.h"
 #include "files.h"
 #include "implode.h"
+#include "names.h"
 #include "paxreader.h"
 #include "renamelist.h"
 #include "report.h"
@@ -28,16 +29,19 @@ struct OpenArchive {
 
 // Faults of the archive's structure: a short header or directory, or a
 // directory that tarn::JudgeDirectory finds damaged (names judged in the
-// code page of `isLeadByte`). Any of them keeps extract from writing anything.
+// archive's code page). Any of them keeps extract from writing anything.
 std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
-                                         tarn::LeadBytePredicate isLeadByte);
+                                         const tarn::CodePageTraits& codePage);
 
 // True for the rename list's member name (any case, as Windows finds it).
 bool IsRenameListName(std::string_view name);
 
-// The longest file name Windows keeps in a folder; a longer long name is
-// refused, and only its first MaxLongNameLength + 1 bytes are kept.
-constexpr std::size_t MaxLongNameLength = 255;
+// The longest file name Windows keeps in a folder, in characters; a longer
+// long name is refused. Only its first KeptLongNameBytes are kept: twice the
+// bytes of one character more, so a line cut there is still too long in any
+// code page.
+constexpr std::size_t MaxLongNameLength = tarn::MaxFileNameLength;
+constexpr std::size_t KeptLongNameBytes = 2 * (MaxLongNameLength + 1);
 
 // Splits the rename list into pairs as its bytes arrive, in chunks of any
 // size, under the installer's line rules (those of tarn::ReadRenamePair):

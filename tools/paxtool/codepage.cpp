@@ -24,7 +24,7 @@ unsigned DefaultCodePage() { return GetACP(); }
 unsigned DefaultCodePage() { return 1252; }
 #endif
 
-NameCodePage::NameCodePage(unsigned number) : number_(number), leadBytes_(tarn::LeadBytesOfCodePage(number)) {
+NameCodePage::NameCodePage(unsigned number) : number_(number) {
   const std::string refused = std::to_string(number) +
                               " is not a code page for names (874, 932, 936, 949, 950 or 1250 to 1258)";
   if (!IsKnownCodePage(number)) throw ToolError("--code-page", refused);
@@ -39,6 +39,12 @@ NameCodePage::NameCodePage(unsigned number) : number_(number), leadBytes_(tarn::
     throw ToolError("--code-page", "the system has no conversion for " + name);
   }
 #endif
+  traits_.isLeadByte = tarn::LeadBytesOfCodePage(number);
+  // The superscripts are whatever bytes, if any, the code page writes them
+  // as: 0xB9, 0xB2, 0xB3 in 1252, other letters in 1250, none in 932.
+  const char8_t* const superscripts[] = {u8"\u00B9", u8"\u00B2", u8"\u00B3"};
+  for (std::size_t k = 0; k < traits_.superscriptDigits.size(); ++k)
+    traits_.superscriptDigits[k] = FromLocal(std::filesystem::path(superscripts[k])).value_or(std::string());
 }
 
 NameCodePage::~NameCodePage() { Close(); }
@@ -52,7 +58,7 @@ void NameCodePage::Close() {
 }
 
 bool NameCodePage::IsPlainName(std::string_view archiveName) const {
-  return tarn::IsPlainFileName(archiveName, leadBytes_);
+  return tarn::IsPlainFileName(archiveName, traits_);
 }
 
 #ifdef _WIN32

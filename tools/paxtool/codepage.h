@@ -31,7 +31,9 @@ class NameCodePage {
   NameCodePage& operator=(const NameCodePage&) = delete;
 
   unsigned Number() const { return number_; }
-  tarn::LeadBytePredicate LeadBytes() const { return leadBytes_; }
+  tarn::LeadBytePredicate LeadBytes() const { return traits_.isLeadByte; }
+  // What the name rules need of this code page, taken from its converter.
+  const tarn::CodePageTraits& Traits() const { return traits_; }
   bool IsPlainName(std::string_view archiveName) const;
 
   // The archive's name as a file name of this system; nullopt when its bytes
@@ -47,7 +49,7 @@ class NameCodePage {
  private:
   void Close();
   unsigned number_;
-  tarn::LeadBytePredicate leadBytes_;
+  tarn::CodePageTraits traits_;
 #ifndef _WIN32
   std::optional<std::string> Convert(iconv_t converter, std::string_view text) const;
   iconv_t toUtf8_ = reinterpret_cast<iconv_t>(-1);

@@ -131,7 +131,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   // As the installer: a damaged directory is judged whole before anything is
   // written, and nothing of the archive is extracted, nor the folder touched.
   if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
-  const std::vector<std::string> damage = DirectoryFaults(dir, archive.source.Size(), lead);
+  const std::vector<std::string> damage = DirectoryFaults(dir, archive.source.Size(), codePage.Traits());
   if (!damage.empty()) {
     for (const std::string& f : damage) fault(archivePath, f, f, ExitFaults);
     Report(PathText(archivePath), "damaged archive: nothing extracted");

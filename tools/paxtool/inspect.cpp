@@ -84,11 +84,11 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   FaultList faults;
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     tarn::EntryProblem problem =
-        tarn::CheckEntry(dir.entries[k], dir.header, archive.source.Size(), codePage.LeadBytes());
+        tarn::CheckEntry(dir.entries[k], dir.header, archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None)
       faults.Add(MemberLabel(dir.entries[k], k, codePage), tarn::EntryProblemText(problem));
   }
-  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes())) faults.Add("", fault);
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.Traits())) faults.Add("", fault);
   if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
   if (output == Output::Json) {
     PrintArchiveJson(archive, renames, faults, codePage);
@@ -101,7 +101,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   for (std::size_t k = 0; k < dir.entries.size(); ++k) {
     const tarn::DirectoryEntry& e = dir.entries[k];
     std::string name = MemberLabel(e, k, codePage), note;
-    tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, archive.source.Size(), codePage.LeadBytes());
+    tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None) {
       note = std::string("(") + tarn::EntryProblemText(problem) + ")";
     } else if (auto it = renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()));
@@ -116,7 +116,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   }
   std::printf("%zu member%s, %" PRIu64 " bytes, %" PRIu64 " packed\n", dir.entries.size(),
               dir.entries.size() == 1 ? "" : "s", size, packed);
-  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes()))
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.Traits()))
     Report(PathText(path), fault);
   return faults.Empty() ? ExitOk : ExitFaults;
 }
@@ -125,7 +125,7 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
                         unsigned threads) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   FaultList faults;
-  for (const std::string& f : DirectoryFaults(dir, archive.source.Size(), codePage.LeadBytes())) faults.Add("", f);
+  for (const std::string& f : DirectoryFaults(dir, archive.source.Size(), codePage.Traits())) faults.Add("", f);
 
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;

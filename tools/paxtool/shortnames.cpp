@@ -11,6 +11,9 @@ namespace paxtool {
 
 namespace {
 
+// Short names are made of ASCII alone, the same in every code page.
+const tarn::CodePageTraits AsciiNames{};
+
 bool IsShortNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
@@ -50,7 +53,7 @@ bool IsShortNameForm(std::string_view name) {
   for (std::string_view part : {base, ext})
     for (char c : part)
       if (!IsShortNameChar(c)) return false;
-  return tarn::IsPlainFileName(name);
+  return tarn::IsPlainFileName(name, AsciiNames);
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& longNames,
@@ -85,7 +88,7 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& longNa
       std::string tail = "~" + std::to_string(n);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail;
       if (!ext.empty()) candidate += "." + ext;
-      if (used.count(candidate) == 0 && tarn::IsPlainFileName(candidate)) {
+      if (used.count(candidate) == 0 && tarn::IsPlainFileName(candidate, AsciiNames)) {
         take(i, candidate);
         break;
       }

@@ -1,0 +1,19 @@
+// The code pages the tests judge names in, described as their conversion
+// tables give them (Windows' and iconv's agree on these characters).
+#pragma once
+
+#include "paths.h"
+
+namespace testcp {
+
+// Western European: single bytes, the superscripts 1, 2, 3 at 0xB9, 0xB2, 0xB3.
+inline const tarn::CodePageTraits Cp1252{nullptr, {"\xB9", "\xB2", "\xB3"}};
+// Shift-JIS: double bytes, no superscript digits (0xB9, 0xB2, 0xB3 are
+// half-width katakana).
+inline const tarn::CodePageTraits Cp932{tarn::IsLeadByte932, {}};
+// Unified Hangul: double bytes, the superscripts as double bytes.
+inline const tarn::CodePageTraits Cp949{tarn::IsLeadByte949, {"\xA9\xF6", "\xA9\xF7", "\xA9\xF8"}};
+// Greek: the superscripts 2 and 3 only (0xB9 is a capital letter).
+inline const tarn::CodePageTraits Cp1253{nullptr, {"", "\xB2", "\xB3"}};
+
+}  // namespace testcp
