@@ -563,11 +563,10 @@ std::vector<Scenario> Scenarios() {
        2, true, FreshHandOff, false, true, true, true, true},
       // An input/output error of the rename step, after the destination
       // dialog: the failure guard ends the run there, silently, exit code 1.
-      // The list that another program holds keeps its name from the
-      // archive's list, which is reported; the stale list is then applied.
+      // The reader of the stale list shares writing, so the archive's list
+      // is written over it and applied; only its deletion fails.
       {"rename_list_cannot_be_deleted", "", Dist::Complete, D::RenameListHeld,
-       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_ACCESS_DENIED)), Act::Ok}}, 1, true,
-       "", false, false, false, true},
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 1, true, "", false, false, false, true},
       {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
        true, true, true, true},
       {"renames_never_replace_members", "", Dist::RenameClashes, D::Installed,
@@ -708,11 +707,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   held.Release();
 
   // The files. The long names hold this year's texts, and no short-named
-  // copy is left (a held rename list keeps the archive's list, and so its
-  // renames, out; Windows keeps an open read-me from being renamed, Wine
-  // may not).
+  // copy is left (Windows keeps an open read-me from being renamed, Wine may
+  // not).
   const bool readMeOpen = scenario.destination == Destination::ReadMeOpen;
-  const bool renamed = scenario.installed && scenario.destination != Destination::RenameListHeld;
+  const bool renamed = scenario.installed;
   const bool readMeRenamed = renamed && !(readMeOpen && Exists(destination + "\\README.TXT"));
   EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
