@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "explode.h"
 #include "namereserve.h"
@@ -102,19 +103,22 @@ void StampFile(HANDLE file, const tarn::DirectoryEntry& entry) {
   SetFileTime(file, &stamp, &stamp, nullptr);
 }
 
+// The files this run has written, by identity: what a later name of theirs
+// (a long name, another case, a short alias) still finds.
+using WrittenFiles = std::vector<win::FileIdentity>;
+
 void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
-                   ExtractionContext& context) {
+                   ExtractionContext& context, WrittenFiles& written) {
   Seek(context.ArchiveFile, entry.DataOffset);
   // The directory was judged before: the name is a plain file name.
   const std::string path = folder + std::string(entry.Name());
 
-  // The member takes the name over as a new file: a read-only file of an
-  // earlier installation is replaced, a link left under the name is never
-  // written through, a file in use keeps its name.
-  win::UniqueFile output = win::CreateReplacing(folder, std::string(entry.Name()));
+  // An older file is stripped of its attributes and written in place; a
+  // link left under the name is taken over, never written through.
+  win::UniqueFile output = win::CreateMemberFile(folder, std::string(entry.Name()));
   if (!output) ShowLastError(nullptr);
+  if (output) written.push_back(win::IdentityOf(output.get()));
   context.OutputFile = output.get();
-  const bool created = static_cast<bool>(output);
 
   context.Crc = 0;
   if (entry.CompressedSize != 0) {
@@ -135,23 +139,27 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
     output.reset();
   }
   context.OutputFile = INVALID_HANDLE_VALUE;
-  // Only a file of our own: what kept the name may be a link to elsewhere.
-  if (created && IsProgramFileName(entry.Name())) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  // Also when the file could not be written: an older program file stays
+  // read-only. A link that kept the name is left alone.
+  if (IsProgramFileName(entry.Name())) win::SetFileAttributesNoFollow(path, FILE_ATTRIBUTE_READONLY);
 }
 
-// The long name comes back over an older file of that name (an update on a
-// volume without short names), never through a link; where the long name is
-// the member itself (its short alias), there is nothing to do. A rename that
-// fails is passed over.
-void RestoreLongName(const std::string& from, const std::string& to) {
+// The long name comes back over a file that was there before this run (an
+// update on a volume without short names), never through a link, and never
+// over a file this run has written: a member, or the member itself under its
+// short alias or another case. Such a rename, and one that fails, is passed
+// over; the member keeps its short name.
+void RestoreLongName(const std::string& from, const std::string& to, const WrittenFiles& written) {
   if (MoveFileA(from.c_str(), to.c_str())) return;  // a change of case alone too
-  if (!IsExistingFile(from) || win::IsSameFile(from, to)) return;
+  const win::Entry source = win::LookAt(from), target = win::LookAt(to);
+  if (!source.exists || source.folder || !target.exists || target.identity == source.identity) return;
+  if (std::find(written.begin(), written.end(), target.identity) != written.end()) return;
   win::MoveReplacing(from, to);
 }
 
 // A failed open, read or close of the list, or a failed delete afterwards,
 // is a raised input/output error.
-void ApplyRenameList(const std::string& folder) {
+void ApplyRenameList(const std::string& folder, const WrittenFiles& written) {
   const std::string listPath = folder + std::string(tarn::RenameListName);
   if (!IsExistingFile(listPath)) return;
   win::TextFile list;
@@ -160,7 +168,7 @@ void ApplyRenameList(const std::string& folder) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
     if (!tarn::IsPlainFileName(shortName, AnsiCodePage()) || !tarn::IsPlainFileName(longName, AnsiCodePage())) continue;
-    RestoreLongName(folder + shortName, folder + longName);
+    RestoreLongName(folder + shortName, folder + longName, written);
   }
   list.Close();
   if (!DeleteFileA(listPath.c_str())) win::RaiseLastError("I/O error deleting", listPath);
@@ -181,6 +189,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   const tarn::ArchiveDirectory directory = tarn::ReadArchiveDirectory(source);
   if (!tarn::JudgeDirectory(directory, source.Size(), AnsiCodePage()).Sound()) FatalError(nullptr, DamagedArchiveText);
 
+  WrittenFiles written;
   {
     auto crcTable = std::make_unique<CrcTableBlock>();
     tarn::BuildCrcTable(crcTable->entries);
@@ -195,12 +204,12 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     // Only a list that comes out of this archive is applied.
     DeleteFileA((folder + std::string(tarn::RenameListName)).c_str());
     auto workArea = std::make_unique<std::byte[]>(tarn::ExplodeWorkAreaSize);
-    for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context);
+    for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context, written);
 
     archive.reset();
   }  // the work area and the CRC table go here, before the rename step
 
-  ApplyRenameList(folder);
+  ApplyRenameList(folder, written);
 }
 
 std::size_t LongestInstalledName(const std::string& archivePath) {

@@ -30,11 +30,11 @@ bool CanOpenExclusively(const std::string& fileName) {
   // still refuses while the file is in use (extraction replaces the link).
   const bool ownFile = !win::IsLinked(fileName);
   // A read-only file must not look like one in use.
-  if (ownFile) SetFileAttributesA(fileName.c_str(), 0);
+  if (ownFile) win::SetFileAttributesNoFollow(fileName, 0);
   const DWORD access = ownFile ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   win::UniqueFile file(CreateFileA(fileName.c_str(), access, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   const bool opened = static_cast<bool>(file);
   file.reset();
-  if (ownFile) SetFileAttributesA(fileName.c_str(), FILE_ATTRIBUTE_READONLY);
+  if (ownFile) win::SetFileAttributesNoFollow(fileName, FILE_ATTRIBUTE_READONLY);
   return opened;
 }

@@ -1,83 +1,184 @@
 #include "replace.h"
 
+#include <ntsecapi.h>  // RtlGenRandom
+
 namespace win {
 
 namespace {
 
+constexpr DWORD AnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD NoFollowing = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
 // The entry itself, never what a link points to; shared with everyone, so
 // that looking never disturbs a file in use.
-UniqueFile OpenEntry(const std::string& path) {
-  return UniqueFile(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+UniqueFile OpenEntry(const std::string& path, DWORD access) {
+  return UniqueFile(CreateFileA(path.c_str(), access, AnySharing, nullptr, OPEN_EXISTING, NoFollowing, nullptr));
 }
 
-bool EntryInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
-  UniqueFile entry = OpenEntry(path);
-  return entry && GetFileInformationByHandle(entry.get(), &information);
+std::string LastName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+// Whether the open entry still bears `name`. A platform that follows a
+// symbolic link all the same (Wine, with a Unix link) names the file the link
+// points to: such an entry is a link too. Only the last name is compared, so
+// that a folder reached through a junction changes nothing.
+bool BearsName(HANDLE entry, const std::string& name) {
+  alignas(FILE_NAME_INFO) BYTE buffer[sizeof(FILE_NAME_INFO) + MAX_PATH * 4];
+  const auto* opened = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+  WCHAR wanted[MAX_PATH + 1];
+  const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wanted, MAX_PATH);
+  if (!GetFileInformationByHandleEx(entry, FileNameInfo, buffer, sizeof buffer) || length == 0) return false;
+  const WCHAR* text = opened->FileName;  // not terminated
+  const int end = static_cast<int>(opened->FileNameLength / sizeof(WCHAR));
+  int start = end;
+  while (start > 0 && text[start - 1] != L'\\') --start;
+  return CompareStringOrdinal(text + start, end - start, wanted, length, TRUE) == CSTR_EQUAL;
 }
 
-// A scratch file of our own in `folder`: CREATE_NEW never opens an entry that
-// is there already, so a name that is taken (a file, a dangling link) is
-// passed over for the next one.
-UniqueFile CreateScratch(const std::string& folder, std::string& scratchPath) {
-  constexpr unsigned Attempts = 64;
-  const unsigned start = static_cast<unsigned>(GetTickCount());
-  for (unsigned n = 0; n < Attempts; ++n) {
-    const unsigned number = (start + n) & 0xFFF;
-    char name[] = "~TARN000.TMP";
-    for (int digit = 0; digit < 3; ++digit) name[7 - digit] = "0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
-    scratchPath = folder + name;
-    // Shared for deleting too: the move over the member's name needs it.
-    UniqueFile file(CreateFileA(scratchPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, 0, nullptr));
-    if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) return file;
+Entry Inspect(HANDLE handle, const std::string& name) {
+  Entry entry;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return entry;
+  entry.exists = true;
+  entry.attributes = information.dwFileAttributes;
+  entry.folder = entry.attributes & FILE_ATTRIBUTE_DIRECTORY;
+  entry.links = information.nNumberOfLinks;
+  entry.identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  entry.linked = (!entry.folder && entry.links > 1) || !BearsName(handle, name);
+  if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // Only these two point elsewhere; other tags mark files kept in the
+    // cloud or deduplicated, which are written like any other.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT)
+      entry.linked = true;
   }
-  return UniqueFile();
+  return entry;
+}
+
+// FileBasicInfo reads 0 as "leave as it is": no attributes at all is NORMAL.
+bool SetAttributes(HANDLE file, DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Gives the open file (opened with DELETE access) the name `to`, replacing
+// what holds it.
+bool Rename(HANDLE file, const std::string& to) {
+#ifdef TARN_WINDOWS_RULES
+  // Test builds refuse as Windows does where Wine gives way: the name of a
+  // read-only file cannot be replaced (Wine replaces it). A Unix link under
+  // the name shows its target's attributes, not its own.
+  const Entry target = LookAt(to);
+  if ((target.attributes & FILE_ATTRIBUTE_READONLY) && !target.folder && (!target.linked || target.links > 1)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+#endif
+  constexpr int MaxLength = MAX_PATH * 2;
+  alignas(FILE_RENAME_INFO) BYTE buffer[sizeof(FILE_RENAME_INFO) + MaxLength * sizeof(WCHAR)] = {};
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+  rename->ReplaceIfExists = TRUE;
+  const int length = MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, rename->FileName, MaxLength);
+  if (length == 0) return false;
+  rename->FileNameLength = static_cast<DWORD>(length - 1) * sizeof(WCHAR);
+  return SetFileInformationByHandle(file, FileRenameInfo, buffer, sizeof buffer);
+}
+
+bool MoveOnto(HANDLE file, const std::string& to) {
+  const Entry target = LookAt(to);
+  if (target.folder && target.linked) {
+    RemoveDirectoryA(to.c_str());  // a folder entry cannot be replaced: the link goes, its target stays
+  } else if ((target.attributes & FILE_ATTRIBUTE_READONLY) && !target.folder && !target.linked) {
+    SetFileAttributesNoFollow(to, 0);  // Windows replaces no read-only file
+  }
+  return Rename(file, to);
+}
+
+// A scratch file of our own in `folder` under a name nobody can foresee:
+// CREATE_NEW never opens an entry that is there already, and no one else may
+// rename or delete it while it is open.
+UniqueFile CreateScratch(const std::string& folder) {
+  unsigned char bits[8];
+  if (!RtlGenRandom(bits, sizeof bits)) return UniqueFile();
+  char name[] = "~T0000000000000000.TMP";
+  for (int i = 0; i < 16; ++i) name[2 + i] = "0123456789ABCDEF"[(bits[i / 2] >> (i % 2 * 4)) & 0xF];
+  return UniqueFile(CreateFileA((folder + name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// A new file moved over whatever holds the name.
+UniqueFile TakeOver(const std::string& folder, const std::string& name) {
+  UniqueFile file = CreateScratch(folder);
+  if (file && !MoveOnto(file.get(), folder + name)) {
+    const DWORD error = GetLastError();
+    FILE_DISPOSITION_INFO discard{TRUE};
+    SetFileInformationByHandle(file.get(), FileDispositionInfo, &discard, sizeof discard);
+    file.reset();  // gone with the handle
+    SetLastError(error);
+  }
+  return file;
 }
 
 }  // namespace
 
-bool IsLinked(const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!EntryInformation(path, information)) return false;
-  return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1;
+Entry LookAt(const std::string& path) {
+  UniqueFile entry = OpenEntry(path, FILE_READ_ATTRIBUTES);
+  return entry ? Inspect(entry.get(), LastName(path)) : Entry();
 }
 
+FileIdentity IdentityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return {};
+  return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
+bool IsLinked(const std::string& path) { return LookAt(path).linked; }
+
 bool IsSameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first, second;
-  if (!EntryInformation(a, first) || !EntryInformation(b, second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  const Entry first = LookAt(a), second = LookAt(b);
+  return first.exists && second.exists && first.identity == second.identity;
+}
+
+bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes) {
+  UniqueFile entry = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (!entry) return false;
+  const Entry held = Inspect(entry.get(), LastName(path));
+  return held.exists && !held.linked && SetAttributes(entry.get(), attributes);
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DWORD error = GetLastError();
-  const DWORD attributes = GetFileAttributesA(to.c_str());
-  const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  const bool readOnlyFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-                            !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinked(to);
-  // A folder entry cannot be replaced by a move: the link goes (its target
-  // stays); a read-only file refuses the move until it is made writable.
-  if (folderLink ? RemoveDirectoryA(to.c_str()) : readOnlyFile && SetFileAttributesA(to.c_str(), 0)) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    error = GetLastError();
-  }
-  SetLastError(error);
-  return false;
+  UniqueFile source = OpenEntry(from, DELETE | FILE_READ_ATTRIBUTES);
+  return source && MoveOnto(source.get(), to);
 }
 
-UniqueFile CreateReplacing(const std::string& folder, const std::string& name) {
-  std::string scratchPath;
-  UniqueFile file = CreateScratch(folder, scratchPath);
-  if (!file) return file;
-  if (!MoveReplacing(scratchPath, folder + name)) {
-    const DWORD error = GetLastError();
-    DeleteFileA(scratchPath.c_str());  // our own file: gone once the handle closes
+UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) {
+  const std::string path = folder + name;
+  UniqueFile entry = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (!entry) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return entry;
+    // Made only while the name is still free; what took it meanwhile (or a
+    // dangling link, which Wine does not show) is taken over.
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
+    return TakeOver(folder, name);
+  }
+  const Entry held = Inspect(entry.get(), name);
+  if (held.linked) {
+    entry.reset();
+    return TakeOver(folder, name);
+  }
+  // An older file, read-only ones too, is written in place. Opening the
+  // entry itself again means a link put in its place meanwhile is not
+  // followed; a changed identity shows it, and it is taken over instead.
+  if (!held.folder) SetAttributes(entry.get(), 0);
+  entry.reset();
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file && !(IdentityOf(file.get()) == held.identity)) {
     file.reset();
-    SetLastError(error);
+    return TakeOver(folder, name);
   }
   return file;
 }

@@ -1,12 +1,15 @@
-// Taking over a name in a folder that someone else could have prepared:
-// whatever holds the name (an older file, a symbolic link, a junction, a
-// hard link to a file elsewhere) loses it to a new file, and is never opened
-// or written through. So a link planted under a member's name cannot aim the
-// installer's writes, or its attribute changes, at a file outside the folder.
-//
-// The rule holds even where the platform shows a link as a plain file (Wine
-// shows a Unix symbolic link so): names are replaced by a move, which acts
-// on the folder entry alone, never by opening what the name points to.
+// Writing names in a folder that someone else could have prepared. An entry
+// is always looked at through a handle that does not follow links, and what
+// is decided there is what is acted on:
+// - an ordinary file (no symbolic link or mount point, one name) is written
+//   in place, as any program writes a file, so that a file another program
+//   reads while sharing writing is still updated;
+// - a symbolic link, a junction or a file with other names loses the name to
+//   a new file and is never opened, written or changed through, so a link
+//   planted under a member's name cannot aim the installer's writes, or its
+//   attribute changes, at a file outside the folder.
+// Reparse points of other kinds (cloud placeholders, deduplicated files) are
+// ordinary files.
 #pragma once
 
 #include <string>
@@ -15,27 +18,51 @@
 
 namespace win {
 
-// A new file under `folder` + `name` (folder with its trailing backslash),
-// open for writing and shared for reading. It is made under a scratch name
-// in the same folder and then moved over the name. Empty, with the system's
-// error code as the last error, when the name cannot be taken over: a file
-// in use, a folder, no access.
-UniqueFile CreateReplacing(const std::string& folder, const std::string& name);
+// A file's identity: its volume and its file index.
+struct FileIdentity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
-// Moves `from` over `to`, which loses its name whatever it is. A read-only
-// ordinary file at `to` (of an earlier installation) is made writable first;
-// a link is left as it is, since its attributes may be those of the file it
-// points to. A junction or folder link at `to` is removed, not its target.
-// False, with the last error set, when `to` keeps its name.
+// What holds a name, seen without following links.
+struct Entry {
+  bool exists = false;
+  bool folder = false;
+  bool linked = false;  // a symbolic link, a mount point or a hard link
+  DWORD attributes = 0;
+  DWORD links = 0;  // the number of names
+  FileIdentity identity;
+};
+
+Entry LookAt(const std::string& path);
+// The identity of an open file; all zero when the system does not say.
+FileIdentity IdentityOf(HANDLE file);
+
+// The member's file `folder` + `name` (folder with its trailing backslash),
+// open for writing and shared for reading, its earlier content gone: an
+// ordinary file is stripped of its attributes and written in place; a link
+// is taken over by a new file made under a scratch name and moved over it.
+// Empty, with the system's error code as the last error, when the name
+// cannot be written (a file held without sharing, a folder, no access); no
+// scratch file is left then.
+UniqueFile CreateMemberFile(const std::string& folder, const std::string& name);
+
+// Moves `from` over `to`, which loses its name: a read-only ordinary file at
+// `to` is made writable first (a link keeps its attributes, which may be
+// those of a file elsewhere); a junction or folder link is removed, not its
+// target. False, with the last error set, when `to` keeps its name.
 bool MoveReplacing(const std::string& from, const std::string& to);
 
-// True when both paths name the same file (the same volume serial number
-// and file index), for example a long name and its short alias. A link
-// counts as itself where the platform shows it. False when either is missing.
+// Sets the attributes of the file under `path` (0 clears them), never
+// through a link: false, and nothing changed, for a link or a missing entry.
+bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes);
+
+// True when both paths name the same file, for example a long name and its
+// short alias. False when either is missing.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// A reparse point (symbolic link, junction, mount point) or a file with more
-// than one hard link, as far as the platform shows it.
+// A symbolic link, a mount point or junction, or a file with more than one
+// hard link.
 bool IsLinked(const std::string& path);
 
 }  // namespace win

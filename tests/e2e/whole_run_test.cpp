@@ -68,6 +68,8 @@ enum class Distribution {
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
+  RenameClashes,  // long names that are other members' names, a swap, two members for one long name
+  WithTool,       // a second program file, TOOL.EXE
 };
 enum class Destination {
   Missing,        // a folder that does not exist yet
@@ -81,6 +83,9 @@ enum class Destination {
   RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
   Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
   JapaneseDeep,   // C:\ and three folders of 40 katakana, none of them there (code page 932)
+  ReadMeOpen,     // installed, and README.TXT open in a reader that shares reading and writing
+  ToolHeld,       // installed, and TOOL.EXE held open without sharing
+  ProgramLinkedReadOnly,  // installed, diradore.exe a symbolic link to a read-only file outside
 };
 
 // Code page 932 texts: characters whose trail byte is 0x5C, the backslash
@@ -171,6 +176,20 @@ struct PlantedLink {
 };
 const PlantedLink PlantedLinks[] = {
     {"diradore.exe", true}, {"TARNCORE.DLL", true}, {"README.TXT", false}, {"Read Me.txt", false}};
+// Members whose long names clash, each holding its own name: a long name
+// that is another member's name, a swap of two members, two members for the
+// same long name. None may replace a file the run has written.
+const tarn::RenamePair ClashingRenames[] = {{"A.TXT", "B.TXT"},
+                                            {"C.TXT", "D.TXT"},
+                                            {"D.TXT", "C.TXT"},
+                                            {"X.TXT", "Same Long.txt"},
+                                            {"Y.TXT", "Same Long.txt"}};
+const char* const ClashingMembers[] = {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "X.TXT", "Y.TXT"};
+const std::pair<const char*, const char*> ClashesAfterwards[] = {
+    {"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}, {"C.TXT", "C.TXT"},
+    {"D.TXT", "D.TXT"}, {"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}};
+const char* const ToolText = "This year's tool.\r\n";
+
 std::string OutsideFile(const e2e::Folder& dist, const PlantedLink& link) {
   return dist.File(std::string("outside ") + link.name);
 }
@@ -184,10 +203,11 @@ std::string ProductArchive(Distribution distribution) {
   Bytes library(100000);
   for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   const bool japaneseNames = distribution == Distribution::JapaneseNames;
-  const tarn::RenamePair renames[] = {{"README.TXT", "Read Me.txt"},
-                                      {"LONGNA~1.TXT", "Long Name File.txt"},
-                                      {"SOFUTO.TXT", JapaneseLongNames[0]},
-                                      {"HYOJI.TXT", JapaneseLongNames[1]}};
+  std::vector<tarn::RenamePair> renames = {{"README.TXT", "Read Me.txt"}, {"LONGNA~1.TXT", "Long Name File.txt"}};
+  if (japaneseNames) {
+    renames.push_back({"SOFUTO.TXT", JapaneseLongNames[0]});
+    renames.push_back({"HYOJI.TXT", JapaneseLongNames[1]});
+  }
   tarn::PaxWriter writer;
   if (distribution != Distribution::NoProgram)
     writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
@@ -198,7 +218,12 @@ std::string ProductArchive(Distribution distribution) {
   if (distribution == Distribution::SuperscriptPorts)
     for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
-  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames, japaneseNames ? 4 : 2)), stamp);
+  if (distribution == Distribution::WithTool) writer.AddStored("TOOL.EXE", AsBytes(ToolText), stamp);
+  if (distribution == Distribution::RenameClashes) {
+    for (const char* member : ClashingMembers) writer.AddStored(member, AsBytes(member), stamp);
+    renames.insert(renames.end(), std::begin(ClashingRenames), std::end(ClashingRenames));
+  }
+  writer.AddStored(tarn::RenameListName, AsBytes(tarn::FormatRenameList(renames.data(), renames.size())), stamp);
   Bytes archive = writer.Finish();
   std::string bytes(archive.begin(), archive.end());
   if (distribution == Distribution::DamagedMember) {
@@ -586,11 +611,10 @@ std::vector<Scenario> Scenarios() {
        2, true, FreshHandOff, false, true, true, true, true},
       // An input/output error of the rename step, after the destination
       // dialog: the failure guard ends the run there, silently, exit code 1.
-      // The list that another program holds keeps its name from the
-      // archive's list, which is reported; the stale list is then applied.
+      // The reader of the stale list shares writing, so the archive's list
+      // is written over it and applied; only its deletion fails.
       {"rename_list_cannot_be_deleted", "", Dist::Complete, D::RenameListHeld,
-       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_ACCESS_DENIED)), Act::Ok}}, 1, true,
-       "", false, false, false, true},
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 1, true, "", false, false, false, true},
       {"japanese_folder_names", "", Dist::JapaneseNames, D::Japanese, FreshScript(Act::Yes), 0, true, FreshHandOff,
        true, true, true, true},
       {"japanese_125_character_destination", "", Dist::JapaneseNames, D::JapaneseDeep, FreshScript(Act::No), 0, true,
@@ -598,6 +622,19 @@ std::vector<Scenario> Scenarios() {
       // Windows takes COM¹ and LPT² for ports: the members are passed over.
       {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
+      {"renames_never_replace_members", "", Dist::RenameClashes, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      // A viewer that shares reading and writing does not keep the file
+      // from being updated.
+      {"read_me_open_in_a_viewer", "", Dist::Complete, D::ReadMeOpen, {{Dialog(DefaultProposal), Act::Install, "{D}"}},
+       0, true, UpdateHandOff, true, true, false, true},
+      // A program that holds a file without sharing: the system's own reason,
+      // which points at that program, and the file still ends read-only.
+      {"tool_held_without_sharing", "", Dist::WithTool, D::ToolHeld,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_SHARING_VIOLATION)), Act::Ok}}, 2,
+       true, UpdateHandOff, true, true, false, true},
+      {"program_a_link_to_a_read_only_file", "", Dist::Complete, D::ProgramLinkedReadOnly,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
   };
 }
 
@@ -686,6 +723,19 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       dist.Write("Tarn Dest\\LONGNAME.$$$", "");
       ASSERT_TRUE(held.Read(destination + "\\LONGNAME.$$$"));
     }
+    if (scenario.destination == Destination::ReadMeOpen) {
+      dist.Write("Tarn Dest\\README.TXT", "Last year's read-me.\r\n");
+      ASSERT_TRUE(held.Read(destination + "\\README.TXT"));
+    }
+    if (scenario.destination == Destination::ToolHeld) {
+      dist.Write("Tarn Dest\\TOOL.EXE", "Last year's tool.\r\n");
+      ASSERT_TRUE(held.Hold(destination + "\\TOOL.EXE"));
+    }
+    if (scenario.destination == Destination::ProgramLinkedReadOnly) {
+      dist.Write("outside diradore.exe", "outside");
+      SetFileAttributesA(dist.File("outside diradore.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+      ASSERT_TRUE(MakeSymbolicLink(dist.File("outside diradore.exe"), destination + "\\diradore.exe"));
+    }
   }
   if (scenario.denyRegistration) {
     ASSERT_TRUE(LockUninstallKey()) << "the uninstall key could not be locked";
@@ -718,15 +768,37 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   held.Release();
 
   // The files. The long names hold this year's texts, and no short-named
-  // copy is left (a held rename list keeps the archive's list, and so its
-  // renames, out).
-  const bool renamed = scenario.installed && scenario.destination != Destination::RenameListHeld;
-  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), renamed) << name;
+  // copy is left (Windows keeps an open read-me from being renamed, Wine may
+  // not).
+  const bool readMeOpen = scenario.destination == Destination::ReadMeOpen;
+  const bool renamed = scenario.installed;
+  const bool readMeRenamed = renamed && !(readMeOpen && Exists(destination + "\\README.TXT"));
+  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
   EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"), renamed ? NewLongNameText : "") << name;
   EXPECT_EQ(Exists(destination + "\\LONGNA~1.TXT"), scenario.installed && !renamed) << name;
-  EXPECT_EQ(Exists(destination + "\\README.TXT"), scenario.installed && !renamed) << name;
+  EXPECT_EQ(Exists(destination + "\\README.TXT"), scenario.installed && !readMeRenamed) << name;
+  // No scratch file is left behind, whatever failed.
+  WIN32_FIND_DATAA scratch;
+  HANDLE search = FindFirstFileA((destination + "\\~*.TMP").c_str(), &scratch);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << name << ": " << scratch.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  if (scenario.distribution == Distribution::RenameClashes) {
+    for (const auto& [file, content] : ClashesAfterwards) EXPECT_EQ(ReadFileText(destination + "\\" + file), content) << file;
+  }
+  if (scenario.destination == Destination::ToolHeld) {
+    EXPECT_EQ(ReadFileText(destination + "\\TOOL.EXE"), "") << "as the holder left it";
+    EXPECT_EQ(GetFileAttributesA((destination + "\\TOOL.EXE").c_str()) & FILE_ATTRIBUTE_READONLY,
+              DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  if (scenario.destination == Destination::ProgramLinkedReadOnly) {
+    const std::string outside = dist.File("outside diradore.exe");
+    EXPECT_EQ(ReadFileText(outside), "outside");
+    EXPECT_EQ(GetFileAttributesA(outside.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              DWORD{FILE_ATTRIBUTE_READONLY});
+    SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
   if (scenario.destination == Destination::Linked) {
     // The files outside are untouched, content and attributes.
     for (const PlantedLink& link : PlantedLinks) {
@@ -752,7 +824,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
       EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
     }
-    const std::string readMe = ReadFileText(destination + (renamed ? "\\Read Me.txt" : "\\README.TXT"));
+    const std::string readMe = ReadFileText(destination + (readMeRenamed ? "\\Read Me.txt" : "\\README.TXT"));
     EXPECT_EQ(readMe, scenario.distribution == Distribution::DamagedMember ? "Tarn-Etc, The sample product.\r\n"
                                                                            : "Tarn-Etc, the sample product.\r\n");
   }

@@ -1,8 +1,12 @@
-// Proves that a name in a prepared folder is taken over by a new file and
-// never written through: older files (read-only ones too), hard links and
-// symbolic links pointing out of the folder lose the name, while the files
-// they point to keep their content and attributes; a file in use or a
-// folder keeps its name; file identities tell one file from two.
+// Proves how a name in a prepared folder is written: an older file (a
+// read-only one too, or one another program reads while sharing writing) is
+// written in place; hard links and symbolic links pointing out of the folder
+// lose the name to a new file, while the files they point to keep their
+// content and attributes; a file held without sharing, a folder or a link
+// that Windows will not let go keeps its name with the system's reason, and
+// no scratch file stays behind; file identities tell one file from two.
+// Test builds refuse, as Windows does, to replace a read-only file by a move
+// (Wine gives way).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,11 +24,15 @@ using namespace extraction_test;
 
 const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 
-enum class Entry { None, File, ReadOnlyFile, HardLink, SymbolicLink, SymbolicLinkToReadOnly, DanglingLink };
-
-struct Case {
-  const char* label;
-  Entry entry;
+enum class Entry {
+  None,
+  File,
+  ReadOnlyFile,
+  HardLink,
+  ReadOnlyHardLink,
+  SymbolicLink,
+  SymbolicLinkToReadOnly,
+  DanglingLink,
 };
 
 class Replacing : public ::testing::Test {
@@ -37,6 +45,7 @@ class Replacing : public ::testing::Test {
   // Puts `entry` under `name` in the folder; outside.txt holds "outside".
   void Prepare(Entry entry, const std::string& name) {
     const std::string path = folder + "\\" + name;
+    SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
     WriteFileText(outside, "outside");
     switch (entry) {
       case Entry::None: break;
@@ -45,6 +54,9 @@ class Replacing : public ::testing::Test {
         WriteFileText(path, "older");
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
         break;
+      case Entry::ReadOnlyHardLink:
+        SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY);
+        [[fallthrough]];
       case Entry::HardLink: ASSERT_TRUE(CreateHardLinkA(path.c_str(), outside.c_str(), nullptr)); break;
       case Entry::SymbolicLinkToReadOnly:
         SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -66,77 +78,155 @@ class Replacing : public ::testing::Test {
   std::string folder, outside;
 };
 
-const Case Cases[] = {
-    {"no entry", Entry::None},
-    {"an older file", Entry::File},
-    {"a read-only, hidden older file", Entry::ReadOnlyFile},
-    {"a hard link to a file outside", Entry::HardLink},
-    {"a symbolic link to a file outside", Entry::SymbolicLink},
-    {"a symbolic link to a read-only file outside", Entry::SymbolicLinkToReadOnly},
-    {"a dangling symbolic link", Entry::DanglingLink},
+struct WriteCase {
+  const char* label;
+  Entry entry;
+  bool inPlace;  // the older file itself is written (its identity stays)
 };
 
-TEST_F(Replacing, CreateReplacingTakesTheNameAndNeverWritesThroughIt) {
+const WriteCase WriteCases[] = {
+    {"no entry", Entry::None, false},
+    {"an older file", Entry::File, true},
+    {"a read-only, hidden older file", Entry::ReadOnlyFile, true},
+    {"a hard link to a file outside", Entry::HardLink, false},
+    {"a symbolic link to a file outside", Entry::SymbolicLink, false},
+    {"a symbolic link to a read-only file outside", Entry::SymbolicLinkToReadOnly, false},
+    {"a dangling symbolic link", Entry::DanglingLink, false},
+};
+
+TEST_F(Replacing, AnOlderFileIsWrittenInPlaceAndALinkIsTakenOver) {
   int n = 0;
-  for (const Case& c : Cases) {
+  for (const WriteCase& c : WriteCases) {
     SCOPED_TRACE(c.label);
-    const std::string name = "MEMBER" + std::to_string(++n) + ".DLL";
+    const std::string name = "MEMBER" + std::to_string(++n) + ".DLL", path = folder + "\\" + name;
     Prepare(c.entry, name);
     if (IsSkipped()) return;
     const DWORD outsideAttributes = AttributesOf(outside);
+    const win::FileIdentity before = win::LookAt(path).identity;
     {
-      win::UniqueFile file = win::CreateReplacing(folder + "\\", name);
+      win::UniqueFile file = win::CreateMemberFile(folder + "\\", name);
       ASSERT_TRUE(file) << SystemText(GetLastError());
       DWORD done = 0;
       ASSERT_TRUE(WriteFile(file.get(), "member", 6, &done, nullptr));
     }
-    EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\" + name), AsBytes("member")));
-    EXPECT_EQ(AttributesOf(folder + "\\" + name) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), AsBytes("member")));
+    EXPECT_EQ(AttributesOf(path) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+    EXPECT_EQ(win::LookAt(path).identity == before, c.inPlace);
+    EXPECT_FALSE(win::IsLinked(path));
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
     EXPECT_EQ(AttributesOf(outside), outsideAttributes);
-    EXPECT_FALSE(win::IsSameFile(folder + "\\" + name, outside));
+    EXPECT_FALSE(win::IsSameFile(path, outside));
     SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(outside.c_str());
   }
   // No scratch file is left behind.
-  EXPECT_EQ(Listing(folder).size(), std::size(Cases));
+  EXPECT_EQ(Listing(folder).size(), std::size(WriteCases));
 }
 
-TEST_F(Replacing, AFileInUseOrAFolderKeepsItsName) {
-  WriteFileText(folder + "\\HELD.EXE", "held");
-  win::UniqueFile held(
-      CreateFileA((folder + "\\HELD.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(held);
+// A reader that lets others read and write (a viewer, an indexer) does not
+// keep the file from being updated; one that shares nothing does, and the
+// system's reason is a sharing violation, which points the user at the
+// program that holds the file.
+TEST_F(Replacing, AFileInUseIsWrittenWhenItsReaderSharesWriting) {
+  const struct {
+    const char* name;
+    DWORD sharing;
+    DWORD error;  // 0: written
+  } cases[] = {{"READ.TXT", FILE_SHARE_READ | FILE_SHARE_WRITE, 0},
+               {"READDEL.TXT", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
+               {"HELD.EXE", 0, ERROR_SHARING_VIOLATION},
+               {"READONLY.EXE", FILE_SHARE_READ, ERROR_SHARING_VIOLATION}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "\\" + c.name;
+    WriteFileText(path, "older");
+    win::UniqueFile reader(CreateFileA(path.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    SetLastError(0);
+    win::UniqueFile file = win::CreateMemberFile(folder + "\\", c.name);
+    EXPECT_EQ(static_cast<bool>(file), c.error == 0);
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << SystemText(GetLastError());
+    }
+    DWORD done = 0;
+    if (file) ASSERT_TRUE(WriteFile(file.get(), "member", 6, &done, nullptr));
+    file.reset();
+    reader.reset();
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), AsBytes(c.error == 0 ? "member" : "older")));
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"HELD.EXE", "READ.TXT", "READDEL.TXT", "READONLY.EXE"}));
+}
+
+// What cannot lose its name keeps it, with the system's reason, and the
+// scratch file made for the attempt is gone.
+TEST_F(Replacing, WhatCannotBeReplacedKeepsItsName) {
+  Prepare(Entry::ReadOnlyHardLink, "LINKED.DLL");  // Windows replaces no read-only file
   ASSERT_TRUE(CreateDirectoryA((folder + "\\DIR.TXT").c_str(), nullptr));
-  for (const char* name : {"HELD.EXE", "DIR.TXT"}) {
+  for (const char* name : {"LINKED.DLL", "DIR.TXT"}) {
     SCOPED_TRACE(name);
     SetLastError(0);
-    EXPECT_FALSE(win::CreateReplacing(folder + "\\", name));
-    EXPECT_NE(GetLastError(), 0u);
-    EXPECT_FALSE(SystemText(GetLastError()).empty());
+    EXPECT_FALSE(win::CreateMemberFile(folder + "\\", name));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   }
-  held.reset();
-  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\HELD.EXE"), AsBytes("held")));
+  EXPECT_TRUE(win::IsSameFile(folder + "\\LINKED.DLL", outside));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+  EXPECT_EQ(AttributesOf(outside), DWORD{FILE_ATTRIBUTE_READONLY});
   EXPECT_EQ(AttributesOf(folder + "\\DIR.TXT"), DWORD{FILE_ATTRIBUTE_DIRECTORY});
-  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"DIR.TXT", "HELD.EXE"}));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"DIR.TXT", "LINKED.DLL"}));
 }
 
 TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
-  for (Entry entry : {Entry::ReadOnlyFile, Entry::HardLink, Entry::None}) {
-    SCOPED_TRACE(static_cast<int>(entry));
-    Prepare(entry, "Long Name.txt");
+  const struct {
+    Entry entry;
+    bool moved;
+  } cases[] = {{Entry::ReadOnlyFile, true},
+               {Entry::HardLink, true},
+               {Entry::SymbolicLinkToReadOnly, true},
+               {Entry::None, true},
+               {Entry::ReadOnlyHardLink, false}};  // as on Windows: the link's attributes are the outside file's
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.entry));
+    Prepare(c.entry, "Long Name.txt");
+    if (IsSkipped()) return;
+    const DWORD outsideAttributes = AttributesOf(outside);
     WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-    ASSERT_TRUE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
-    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
-    EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
+    EXPECT_EQ(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"), c.moved)
+        << SystemText(GetLastError());
+    if (c.moved) {
+      EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
+      EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
+    } else {
+      EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt"}));
+    }
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
-    SetFileAttributesA((folder + "\\Long Name.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA((folder + "\\Long Name.txt").c_str());
+    EXPECT_EQ(AttributesOf(outside), outsideAttributes);
+    for (const char* name : {"Long Name.txt", "LONGNA~1.TXT"}) {
+      SetFileAttributesA((folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA((folder + "\\" + name).c_str());
+    }
   }
   // A source that is not there leaves the target alone.
   WriteFileText(folder + "\\Kept.txt", "kept");
   EXPECT_FALSE(win::MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Kept.txt"), AsBytes("kept")));
+}
+
+// Attributes change on the folder's own files alone.
+TEST_F(Replacing, AttributesNeverChangeThroughALink) {
+  for (Entry entry : {Entry::File, Entry::HardLink, Entry::SymbolicLink}) {
+    SCOPED_TRACE(static_cast<int>(entry));
+    Prepare(entry, "TOOL.EXE");
+    if (IsSkipped()) return;
+    const std::string path = folder + "\\TOOL.EXE";
+    EXPECT_EQ(win::SetFileAttributesNoFollow(path, FILE_ATTRIBUTE_READONLY), entry == Entry::File);
+    EXPECT_EQ(AttributesOf(outside), 0u);
+    if (entry == Entry::File) {
+      EXPECT_EQ(AttributesOf(path), DWORD{FILE_ATTRIBUTE_READONLY});
+      EXPECT_TRUE(win::SetFileAttributesNoFollow(path, 0));
+      EXPECT_EQ(AttributesOf(path), 0u);
+    }
+    DeleteFileA(path.c_str());
+  }
 }
 
 TEST_F(Replacing, IdentitiesTellOneFileFromTwo) {
@@ -152,6 +242,7 @@ TEST_F(Replacing, IdentitiesTellOneFileFromTwo) {
 
   EXPECT_TRUE(win::IsLinked(folder + "\\A.TXT"));  // two names now
   EXPECT_FALSE(win::IsLinked(folder + "\\B.TXT"));
+  EXPECT_FALSE(win::IsLinked(folder + "\\b.txt"));  // another case is no link
   EXPECT_FALSE(win::IsLinked(folder + "\\NONE.TXT"));
 }
 

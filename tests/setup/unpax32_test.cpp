@@ -543,6 +543,23 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
        {"A.TXT"}, {"Taken.txt"}, {"Alpha.txt", "Taken.txt"}, false, {{"Taken.txt", "earlier"}}},
       {"an older file under the long name gives way (an update)",
        "B.TXT\r\nTaken.txt\r\n", {"B.TXT"}, {"Taken.txt"}, {"Taken.txt"}, false, {{"Taken.txt", "B.TXT"}}},
+      // A name this run has written is never replaced: the rename is passed
+      // over and the member keeps its short name.
+      {"a long name that is another member stays that member",
+       "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}, {}, {"A.TXT", "B.TXT"}, false,
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
+      {"a long name that is another member in another case",
+       "A.TXT\r\nb.txt\r\n", {"A.TXT", "B.TXT"}, {}, {"A.TXT", "B.TXT"}, false,
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
+      {"a swap of two members keeps both",
+       "C.TXT\r\nD.TXT\r\nD.TXT\r\nC.TXT\r\n", {"C.TXT", "D.TXT"}, {}, {"C.TXT", "D.TXT"}, false,
+       {{"C.TXT", "C.TXT"}, {"D.TXT", "D.TXT"}}},
+      {"two members for one long name: the first has it",
+       "X.TXT\r\nSame Long.txt\r\nY.TXT\r\nSame Long.txt\r\n", {"X.TXT", "Y.TXT"}, {}, {"Same Long.txt", "Y.TXT"},
+       false, {{"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}},
+      {"a member written over an earlier file is this run's",
+       "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}, {"B.TXT"}, {"A.TXT", "B.TXT"}, false,
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
       {"a 15-character short-name line counts its first 12",
        "LONGSHORT.ABxyz\r\nLong And Short.txt\r\nA.TXT\r\nAlpha.txt\r\n",
        {"LONGSHORT.AB", "A.TXT"}, {}, {"Alpha.txt", "Long And Short.txt"}},
@@ -703,17 +720,12 @@ TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(held);
   ASSERT_TRUE(CreateDirectoryA(In("DIR.TXT").c_str(), nullptr));
 
-  // The system's own texts for the same two failures: a new file cannot be
-  // moved over either name.
-  auto failureText = [&](const std::string& path) {
-    WriteFileText(temp / "probe", "");
-    EXPECT_FALSE(MoveFileExA((temp / "probe").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-    return SystemText(GetLastError());
-  };
-  const std::string heldText = failureText(In("HELD.EXE"));
-  const std::string folderText = failureText(In("DIR.TXT"));
-  ASSERT_FALSE(heldText.empty());
-  ASSERT_FALSE(folderText.empty());
+  // The system's own texts: a file held without sharing is a sharing
+  // violation (which sends the user to the program that holds it), a folder
+  // cannot be opened for writing.
+  const std::string heldText = SystemText(ERROR_SHARING_VIOLATION);
+  const std::string folderText = SystemText(ERROR_ACCESS_DENIED);
+  ASSERT_NE(heldText, folderText);
 
   tarn::PaxWriter writer;
   writer.AddStored("HELD.EXE", data, SampleStamp);
@@ -733,8 +745,8 @@ TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(SameBytes(ReadFileBytes(In("NEXT.TXT")), AsBytes("next")));
   held.reset();
   EXPECT_TRUE(SameBytes(ReadFileBytes(In("HELD.EXE")), AsBytes("held")));
-  // A file that kept its name is not ours: its attributes stay as they were.
-  EXPECT_EQ(AttributesOf(In("HELD.EXE")), 0u);
+  // A program file that could not be written is made read-only all the same.
+  EXPECT_EQ(AttributesOf(In("HELD.EXE")), DWORD{FILE_ATTRIBUTE_READONLY});
   EXPECT_EQ(Listing(destination), (std::vector<std::string>{"DIR.TXT", "HELD.EXE", "NEXT.TXT"}));
 }
 

@@ -295,6 +295,36 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
   EXPECT_FALSE(fs::exists(dir_ / "western"));
 }
 
+// Long names that clash with what the run itself wrote: another member's
+// name (in any case), a swap, two members for one long name. No member is
+// lost: each such rename is reported and left undone.
+TEST_F(PaxTool, ExtractNeverRenamesOverAFileOfTheSameRun) {
+  const tarn::DosDateTime stamp{0x4B27, 0x96B7};
+  tarn::PaxWriter w;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "X.TXT", "Y.TXT", "E.TXT", "F.TXT"})
+    w.AddStored(name, Bytes(name, name + std::strlen(name)), stamp);
+  const std::string list =
+      "A.TXT\r\nB.TXT\r\nC.TXT\r\nD.TXT\r\nD.TXT\r\nC.TXT\r\nX.TXT\r\nSame Long.txt\r\n"
+      "Y.TXT\r\nSame Long.txt\r\nE.TXT\r\nf.txt\r\n";
+  w.AddStored("LONGNAME.$$$", Bytes(list.begin(), list.end()), stamp);
+  Spill(dir_ / "clash.pax", w.Finish());
+  fs::create_directories(dir_ / "out");
+  Outcome x = Tool("extract clash.pax -C out");
+  EXPECT_NE(x.err.find("long name \"B.TXT\" is taken by a member or an earlier pair; not renamed"), std::string::npos)
+      << x.err;
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::directory_iterator(dir_ / "out")) files[e.path().filename().string()] = Slurp(e.path());
+  std::map<std::string, std::string> expected = {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}, {"C.TXT", "C.TXT"},
+                                                 {"D.TXT", "D.TXT"}, {"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"},
+                                                 {"E.TXT", "E.TXT"}, {"F.TXT", "F.TXT"}};
+  // A file system that tells case apart has room for both.
+  if (files.count("f.txt")) {
+    expected.erase("E.TXT");
+    expected["f.txt"] = "E.TXT";
+  }
+  EXPECT_EQ(files, expected);
+}
+
 // Links planted in the target folder, under member names and under a long
 // name, pointing at files outside it: each loses its name to the member,
 // and the files outside keep their content and their permissions.
