@@ -35,7 +35,7 @@ bool IsDeviceName(std::string_view name, const CodePageTraits& codePage) {
   return false;
 }
 
-bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage) {
+bool IsWellFormedFileName(std::string_view name, const CodePageTraits& codePage) {
   const LeadBytePredicate isLeadByte = codePage.isLeadByte;
   if (name.empty() || name == "." || name == "..") return false;
   for (std::size_t i = 0, width; i < name.size(); i += width) {
@@ -50,8 +50,11 @@ bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage) {
       default: break;
     }
   }
-  if (name.back() == '.' || name.back() == ' ') return false;
-  return !IsDeviceName(name, codePage);
+  return name.back() != '.' && name.back() != ' ';
+}
+
+bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage) {
+  return IsWellFormedFileName(name, codePage) && !IsDeviceName(name, codePage);
 }
 
 }  // namespace tarn

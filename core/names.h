@@ -83,6 +83,9 @@ std::string ApplyShortValueRule(std::string_view value, std::string_view default
 // and a lead byte without a trail byte after it makes the name one that
 // Windows would alter. Its length is not judged here.
 bool IsPlainFileName(std::string_view name, const CodePageTraits& codePage);
+// The same rule without the device names: what any file name of a folder
+// looks like. A device name is well formed, and still no plain file name.
+bool IsWellFormedFileName(std::string_view name, const CodePageTraits& codePage);
 // True for a name that Windows maps to a device in every folder (the device
 // names above), whatever follows a dot, blanks before the dot ignored.
 bool IsDeviceName(std::string_view name, const CodePageTraits& codePage);

@@ -47,7 +47,8 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
 
 EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage) {
   if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
-  if (!IsPlainFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
+  if (!IsWellFormedFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
+  if (IsDeviceName(entry.Name(), codePage)) return EntryProblem::NameIsDevice;
   return EntryProblem::None;
 }
 
@@ -73,8 +74,11 @@ EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& he
 
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
                         const CodePageTraits& codePage) {
-  if (EntryProblem name = CheckEntryName(entry, codePage); name != EntryProblem::None) return name;
-  return CheckEntryData(entry, header, sourceSize);
+  const EntryProblem name = CheckEntryName(entry, codePage);
+  if (name != EntryProblem::None && name != EntryProblem::NameIsDevice) return name;
+  // Damage goes before a member merely passed over.
+  const EntryProblem data = CheckEntryData(entry, header, sourceSize);
+  return data != EntryProblem::None ? data : name;
 }
 
 const char* EntryProblemText(EntryProblem problem) {
@@ -82,6 +86,7 @@ const char* EntryProblemText(EntryProblem problem) {
     case EntryProblem::None: return "sound";
     case EntryProblem::NameTooLong: return "name length above 12";
     case EntryProblem::NameNotPlain: return "not a plain file name";
+    case EntryProblem::NameIsDevice: return "a device name, not a file";
     case EntryProblem::OffsetTooLarge: return "data offset at or above 2 GiB";
     case EntryProblem::DataBeyondArchive: return "data beyond the end of the archive";
     case EntryProblem::DataOverlapsHeader: return "data overlaps the archive header";
@@ -99,8 +104,8 @@ DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t
     verdict.problem = DirectoryProblem::DirectoryMisplaced;  // a failed read too: entries are missing
   } else {
     for (std::size_t k = 0; k < directory.entries.size(); ++k) {
-      EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, codePage);
-      if (problem == EntryProblem::None) continue;
+      const EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, codePage);
+      if (problem == EntryProblem::None || problem == EntryProblem::NameIsDevice) continue;
       verdict.problem = DirectoryProblem::DamagedEntry;
       verdict.entry = k;
       verdict.entryProblem = problem;

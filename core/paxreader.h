@@ -71,20 +71,22 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source);
 enum class EntryProblem {
   None,
   NameTooLong,             // length byte above 12: the entry is unusable
-  NameNotPlain,            // not a plain file name (see IsPlainFileName)
+  NameNotPlain,            // not a well-formed file name (see IsWellFormedFileName)
+  NameIsDevice,            // well formed, but a device's (see IsDeviceName): passed over, no damage
   OffsetTooLarge,          // DataOffset at or above 2^31
   DataBeyondArchive,       // the data's offset or end lies past the source's end
   DataOverlapsHeader,      // the data shares bytes with the 12-byte header
   DataOverlapsDirectory,   // the data shares bytes with the directory
 };
 // The entry's name alone, judged in the archive's code page (see
-// IsPlainFileName).
+// IsPlainFileName). A name that is not well formed is damage; a device name
+// is one a sound archive made elsewhere may hold: its member is passed over.
 EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage);
 // Where the entry's data lies: within the source, clear of the header and of
 // the directory that `header` places. Empty data overlaps nothing. Members
 // may share data with each other (the same content stored once).
 EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize);
-// The name, then the data.
+// The name, then the data; a device's name only when the data is sound.
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
                         const CodePageTraits& codePage);
 const char* EntryProblemText(EntryProblem problem);
@@ -93,7 +95,8 @@ const char* EntryProblemText(EntryProblem problem);
 // directory offset that lands on other bytes of the file (the header, a
 // member's data) reads junk as entries; such junk shows as names that are
 // not plain or data that is not where data can be, and the whole archive is
-// then damaged, never extracted in part.
+// then damaged, never extracted in part. A device name is no such sign
+// (NameIsDevice): the member alone is passed over.
 enum class DirectoryProblem {
   None,
   HeaderShort,        // fewer than 12 bytes

@@ -110,7 +110,9 @@ using WrittenFiles = std::vector<win::FileIdentity>;
 void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
                    ExtractionContext& context, WrittenFiles& written) {
   Seek(context.ArchiveFile, entry.DataOffset);
-  // The directory was judged before: the name is a plain file name.
+  // The directory was judged before: the name is a well-formed file name.
+  // A device's name would open the device: such a member is passed over.
+  if (tarn::IsDeviceName(entry.Name(), AnsiCodePage())) return;
   const std::string path = folder + std::string(entry.Name());
 
   // An older file is stripped of its attributes and written in place; a

@@ -204,8 +204,9 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("..", 12, 0, 0), P::NameNotPlain},
       {entry("a\\b", 12, 0, 0), P::NameNotPlain},
       {entry("c:x", 12, 0, 0), P::NameNotPlain},
-      {entry("NUL.TXT", 12, 0, 0), P::NameNotPlain},
-      {entry("COM\xB9.TXT", 12, 0, 0), P::NameNotPlain},  // a port in 1252
+      {entry("NUL.TXT", 12, 0, 0), P::NameIsDevice},
+      {entry("COM\xB9.TXT", 12, 0, 0), P::NameIsDevice},  // a port in 1252
+      {entry("NUL.TXT", 0, 5, 0), P::DataOverlapsHeader},  // a device's name does not hide the data's place
       {entry("..", 0, 500, 0), P::NameNotPlain},      // the name is judged first
       {entry("A.TXT", 166, 35, 0), P::DataBeyondArchive},
       {entry("A.TXT", 12, 0, 189), P::DataBeyondArchive},

@@ -482,9 +482,8 @@ TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
     std::size_t nameLength;
   };
   std::vector<Case> cases;
-  for (std::string name : {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "NUL", "NUL.TXT", "con",
-                           "COM1.DAT", "lpt9", "CONIN$", "x*y", "x?y", "a<b", "a|b", "a\"b", "TAB\tX", "DOT.",
-                           "BLANK "})
+  for (std::string name : {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "x*y", "x?y", "a<b", "a|b",
+                           "a\"b", "TAB\tX", "DOT.", "BLANK "})
     cases.push_back({name, name.size()});
   cases.push_back({"ABCDEFGHIJKL", 13});  // a length byte above 12
   cases.push_back({"ABCDEFGHIJKL", 200});
@@ -503,6 +502,19 @@ TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
   EXPECT_FALSE(FileExists(temp / "UP.TXT"));
   EXPECT_FALSE(FileExists("c:tarnx1"));
   EXPECT_EQ(Listing(temp.Path()).size(), cases.size() + 2);  // the destinations, "dest" and the archive
+}
+
+// A device's name is a name a sound archive may carry (made where it is no
+// device): that member alone is passed over, the others are extracted.
+TEST_F(Extraction, DeviceNamesArePassedOver) {
+  NewDestination("devices");
+  tarn::PaxWriter writer;
+  for (const char* name : {"NUL", "NUL.TXT", "con", "COM1.DAT", "lpt9", "CONIN$"})
+    writer.AddStored(name, AsBytes("device"), SampleStamp);
+  writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
+  Extract(writer.Finish());
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT"}));
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 // In code page 1252 (the test prefix's) the bytes 0xB9, 0xB2, 0xB3 are the

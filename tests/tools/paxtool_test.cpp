@@ -253,7 +253,7 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
       {"name length above 12", archiveWith("ABCDEFGHIJKL", 13), "damaged directory: entry 2: name length above 12"},
       {"data on the directory", onDirectory, "damaged directory: entry 3: data overlaps the directory"},
   };
-  for (const char* name : {"..", "a/b", "a\\b", "c:x", "NUL.TXT", ""})
+  for (const char* name : {"..", "a/b", "a\\b", "c:x", ""})
     cases.push_back({std::string("name \"") + name + "\"", archiveWith(name, std::strlen(name)),
                      "damaged directory: entry 2: not a plain file name"});
   // The check is real: the sound archive extracts.
@@ -283,6 +283,17 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
     for (auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"LONGNAME.$$$"});
   }
+
+  // A device's name is no sign of junk: that member alone is passed over.
+  Spill(dir_ / "device.pax", archiveWith("NUL.TXT", 7));
+  Outcome t = Tool("test device.pax");
+  EXPECT_EQ(t.code, 1);
+  EXPECT_NE(t.err.find("a device name, not a file"), std::string::npos) << t.err;
+  EXPECT_EQ(t.err.find("damaged directory"), std::string::npos) << t.err;
+  EXPECT_EQ(Tool("extract device.pax -C device").code, 1);
+  std::set<std::string> extracted;
+  for (auto& e : fs::directory_iterator(dir_ / "device")) extracted.insert(e.path().filename().string());
+  EXPECT_EQ(extracted, (std::set<std::string>{"GOOD.TXT", "LAST.TXT"}));
 
   // Names are judged in the code page given: the trail byte 0x5C of a
   // character of code page 932 is a backslash in a single-byte code page.
