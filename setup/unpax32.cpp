@@ -26,10 +26,6 @@ const char* const CrcMismatchText = "CRC MISMATCH ";
 // Stored members move through the work area in pieces of its full size.
 constexpr DWORD CopyChunkSize = tarn::ExplodeWorkAreaSize;
 
-struct CrcTableBlock {
-  tarn::CrcTableEntries entries;
-};
-
 // The bar's position for `written` of `total` bytes: the percentage rounded
 // to the nearest integer, at 64 bits so that totals of 2 GiB and more still
 // move the bar; -1 for a zero total. A member that yields more than its
@@ -202,11 +198,11 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     FatalError(nullptr, DamagedArchiveText);
 
   {
-    auto crcTable = std::make_unique<CrcTableBlock>();
-    tarn::BuildCrcTable(crcTable->entries);
+    auto crcTables = std::make_unique<tarn::CrcSlices>();
+    tarn::BuildCrcSlices(*crcTables);
     ExtractionContext context;
     context.ArchiveFile = archive.get();
-    context.CrcTable = &crcTable->entries;
+    context.CrcTables = crcTables.get();
     context.ProgressBar = progressBar;
 
     const DirectoryScan scan = ScanDirectory(archive.get(), header);
@@ -230,7 +226,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     if (index < header.EntryCount) ShowError(nullptr, DamagedArchiveText);
 
     archive.reset();
-  }  // the work area and the CRC table go here, before the rename step
+  }  // the work area and the CRC tables go here, before the rename step
 
   ApplyRenameList(folder);
 }
@@ -275,7 +271,7 @@ unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
   ExtractionContext& c = ContextOf(context);
   const std::uint32_t n = *requested < c.Remaining ? *requested : c.Remaining;
   const DWORD delivered = n == 0 ? 0 : ReadBytes(c.ArchiveFile, buffer, n);
-  c.Crc = tarn::UpdateCrc(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTable);
+  c.Crc = tarn::UpdateCrcSlices(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTables);
   c.Remaining -= delivered;
   return delivered;
 }
