@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "implode.h"
@@ -184,21 +185,58 @@ void PrintTable(const std::vector<Input>& corpus, const std::vector<Input>& extr
   for (const Input& in : extremes) PrintRow(in.name, Measure(in, false));
 }
 
-// The fast level against the best on each half of the corpus: sizes (per file
-// the least of the smallest stream and storing, as paxtool create does) and
-// processor time, the two levels taking turns file by file, round after round,
-// so that a change in the machine's speed touches both alike.
+// A product folder unlike the corpus's halves: its DLLs and both texts, a
+// table of figures as CSV (generated, the same on every run) and a file of
+// zeros, the kinds of file a product ships.
+std::vector<Input> MixedFolder(const std::vector<Input>& corpus) {
+  std::vector<Input> mixed;
+  for (const Input& in : corpus) {
+    const std::string name = in.name;
+    const bool dll = name.size() > 4 && (name.ends_with(".DLL") || name.ends_with(".dll"));
+    if (dll || name.rfind("text/", 0) == 0) mixed.push_back(in);
+  }
+  std::mt19937 random(3);
+  auto pick = [&](unsigned low, unsigned high) { return low + static_cast<unsigned>(random() % (high - low + 1)); };
+  const char* const regions[] = {"North", "South", "East", "West", "Central"};
+  const char* const products[] = {"Widget", "Gadget", "Sprocket", "Flange", "Gizmo", "Doohickey"};
+  std::string csv = "id,date,region,product,quantity,unit_price,total,customer\r\n";
+  char row[160];
+  for (unsigned id = 1; id <= 20000; ++id) {
+    const unsigned quantity = pick(1, 500), cents = pick(50, 9990);
+    std::snprintf(row, sizeof row, "%u,2026-%02u-%02u,%s,%s,%u,%u.%02u,%llu.%02llu,C%u\r\n", id, pick(1, 12),
+                  pick(1, 28), regions[pick(0, 4)], products[pick(0, 5)], quantity, cents / 100, cents % 100,
+                  static_cast<unsigned long long>(quantity) * cents / 100,
+                  static_cast<unsigned long long>(quantity) * cents % 100, pick(1000, 9999));
+    csv += row;
+  }
+  mixed.push_back({"mixed/SALES.CSV", {}, Bytes(csv.begin(), csv.end())});
+  mixed.push_back({"mixed/ZEROS.DAT", {}, Bytes(1 << 20, 0)});
+  return mixed;
+}
+
+// The fast level against the best on each half of the corpus and on a mixed
+// product folder: sizes (per file the least of the smallest stream and
+// storing, as paxtool create does) and processor time, the two levels taking
+// turns file by file, round after round, so that a change in the machine's
+// speed touches both alike.
 void PrintLevels(const std::vector<Input>& corpus) {
   constexpr int Rounds = 5;
   std::printf("\nFast level against the best, ImplodeSmallest at dictionary 4,096, %d rounds taking turns\n", Rounds);
   std::printf("%-8s %9s %9s %9s %10s %8s %8s %10s\n", "corpus", "bytes", "best", "fast", "fast/best", "best MB/s",
               "fast MB/s", "speed-up");
+  std::vector<std::pair<const char*, std::vector<Input>>> sets;
   for (const char* folder : {"text", "program"}) {
+    std::vector<Input> files;
+    for (const Input& in : corpus)
+      if (in.name.rfind(std::string(folder) + "/", 0) == 0) files.push_back(in);
+    sets.emplace_back(folder, std::move(files));
+  }
+  sets.emplace_back("mixed", MixedFolder(corpus));
+  for (const auto& [name, files] : sets) {
     std::size_t input = 0, best = 0, fast = 0;
     double bestSeconds = 0, fastSeconds = 0;
     for (int round = 0; round < Rounds; ++round) {
-      for (const Input& in : corpus) {
-        if (in.name.rfind(std::string(folder) + "/", 0) != 0) continue;
+      for (const Input& in : files) {
         double start = CpuSeconds();
         const Bytes b = tarn::ImplodeSmallest(in.bytes, DictionaryBits);
         bestSeconds += CpuSeconds() - start;
@@ -212,7 +250,7 @@ void PrintLevels(const std::vector<Input>& corpus) {
         }
       }
     }
-    std::printf("%-8s %9zu %9zu %9zu %10.4f %8.1f %8.1f %9.2fx\n", folder, input, best, fast,
+    std::printf("%-8s %9zu %9zu %9zu %10.4f %8.1f %8.1f %9.2fx\n", name, input, best, fast,
                 static_cast<double>(fast) / static_cast<double>(best), MegabytesPerSecond(input * Rounds, bestSeconds),
                 MegabytesPerSecond(input * Rounds, fastSeconds), bestSeconds / fastSeconds);
   }

@@ -5,13 +5,14 @@
 // bytes as literals.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "implodeparts.h"
 
 namespace tarn::dcl {
 namespace {
 
-constexpr unsigned MaxChain = 16;     // strings looked at per position
+constexpr unsigned MaxChain = 24;     // strings looked at per position
 constexpr unsigned LazyChain = 8;      // the same, one byte ahead of a copy
 constexpr unsigned GoodLength = 32;   // a copy this long ends the search
 constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
@@ -22,6 +23,12 @@ constexpr unsigned MaxStride = 8;
 constexpr unsigned SureLength = 7;    // any copy this long costs fewer bits than its literals
 constexpr unsigned MinHashBits = 10;
 constexpr unsigned MaxHashBits = 14;
+
+std::uint16_t Load16(const std::uint8_t* at) {
+  std::uint16_t v;
+  std::memcpy(&v, at, 2);
+  return v;
+}
 
 struct Copy {
   unsigned length = 0;  // 0: none
@@ -61,7 +68,8 @@ class ChainFinder {
       if (distance <= last || distance > window_) break;
       last = distance;
       const std::uint8_t* candidate = cur - distance;
-      if (candidate[best.length] == cur[best.length] && candidate[0] == cur[0] && candidate[1] == cur[1]) {
+      // Only a longer copy counts: its last two bytes so far, then its first two.
+      if (Load16(candidate + best.length - 1) == Load16(cur + best.length - 1) && Load16(candidate) == Load16(cur)) {
         const unsigned length = MatchLength(candidate, cur, 2, limit);
         if (length > best.length) {
           best = Copy{length, distance};

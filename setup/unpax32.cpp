@@ -28,10 +28,6 @@ const char* const CrcMismatchText = "CRC MISMATCH ";
 // Stored members move through the work area in pieces of its full size.
 constexpr DWORD CopyChunkSize = tarn::ExplodeWorkAreaSize;
 
-struct CrcTableBlock {
-  tarn::CrcTableEntries entries;
-};
-
 // The bar's position for `written` of `total` bytes: the percentage rounded
 // to the nearest integer, at 64 bits so that totals of 2 GiB and more still
 // move the bar; -1 for a zero total. A member that yields more than its
@@ -193,11 +189,11 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
 
   WrittenFiles written;
   {
-    auto crcTable = std::make_unique<CrcTableBlock>();
-    tarn::BuildCrcTable(crcTable->entries);
+    auto crcTables = std::make_unique<tarn::CrcSlices>();
+    tarn::BuildCrcSlices(*crcTables);
     ExtractionContext context;
     context.ArchiveFile = archive.get();
-    context.CrcTable = &crcTable->entries;
+    context.CrcTables = crcTables.get();
     context.ProgressBar = progressBar;
     context.TotalSize = 0;
     for (const tarn::DirectoryEntry& entry : directory.entries) context.TotalSize += entry.UncompressedSize;
@@ -209,7 +205,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context, written);
 
     archive.reset();
-  }  // the work area and the CRC table go here, before the rename step
+  }  // the work area and the CRC tables go here, before the rename step
 
   ApplyRenameList(folder, written);
 }
@@ -226,7 +222,7 @@ unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
   ExtractionContext& c = ContextOf(context);
   const std::uint32_t n = *requested < c.Remaining ? *requested : c.Remaining;
   const DWORD delivered = n == 0 ? 0 : ReadBytes(c.ArchiveFile, buffer, n);
-  c.Crc = tarn::UpdateCrc(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTable);
+  c.Crc = tarn::UpdateCrcSlices(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTables);
   c.Remaining -= delivered;
   return delivered;
 }

@@ -1,10 +1,12 @@
 // Proves the archive CRC: its table, its known values and its register width,
-// and that the fast forms (carry-less multiplication, sixteen tables) give the
+// and that the fast forms (carry-less multiplication, sixteen tables, the
+// installer's eight tables built at run time) give the
 // byte-at-a-time loop's register for every length, alignment and starting
 // register.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -48,8 +50,19 @@ TEST(Crc, FoldsInPieces) {
   EXPECT_EQ(crc, 0x4E7Fu);
 }
 
+// The installer's form, its tables built at run time once.
+std::uint32_t UpdateSlices(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+  static const auto slices = [] {
+    auto built = std::make_unique<tarn::CrcSlices>();
+    tarn::BuildCrcSlices(*built);
+    return built;
+  }();
+  return tarn::UpdateCrcSlices(crc, bytes, count, *slices);
+}
+
 using CrcForm = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
-const std::pair<const char*, CrcForm> FastForms[] = {{"fast", tarn::UpdateCrcFast}, {"sliced", tarn::UpdateCrcSliced}};
+const std::pair<const char*, CrcForm> FastForms[] = {
+    {"fast", tarn::UpdateCrcFast}, {"sliced", tarn::UpdateCrcSliced}, {"slices", UpdateSlices}};
 
 TEST(CrcFast, KnownValues) {
   for (auto [form, update] : FastForms)

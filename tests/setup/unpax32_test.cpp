@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -332,11 +333,11 @@ TEST_F(Extraction, ReadStepNeverPassesTheMembersEndAndFoldsTheCrc) {
   win::UniqueFile archive(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       0, nullptr));
   ASSERT_TRUE(archive);
-  tarn::CrcTableEntries table;
-  tarn::BuildCrcTable(table);
+  auto tables = std::make_unique<tarn::CrcSlices>();
+  tarn::BuildCrcSlices(*tables);
   ExtractionContext context;
   context.ArchiveFile = archive.get();
-  context.CrcTable = &table;
+  context.CrcTables = tables.get();
   context.Remaining = 7;
 
   char buffer[2048];
