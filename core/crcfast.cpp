@@ -21,8 +21,7 @@ using SliceTables = std::array<std::array<std::uint16_t, 256>, Slices>;
 // Table k gives what a byte contributes to the register when k more bytes
 // follow it: table 0 is the byte-at-a-time table, each further table pushes
 // the previous one's entries through one more (zero) byte.
-constexpr SliceTables MakeTables() {
-  SliceTables t{};
+constexpr void FillTables(SliceTables& t) {
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t v = i;
     for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ CrcConstant : v >> 1;
@@ -31,13 +30,32 @@ constexpr SliceTables MakeTables() {
   for (std::size_t k = 1; k < Slices; ++k)
     for (std::size_t i = 0; i < 256; ++i)
       t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
-  return t;
 }
 
-constexpr SliceTables Tables = MakeTables();
+#ifdef TARN_CRC_TABLES_AT_RUN_TIME
+// The installer's build makes the tables at first use, which keeps their
+// 8 KiB out of the program file; the installer calls from one thread.
+SliceTables madeTables;
+bool tablesMade = false;
+
+const SliceTables& TablesNow() {
+  if (!tablesMade) {
+    FillTables(madeTables);
+    tablesMade = true;
+  }
+  return madeTables;
+}
+#else
+constexpr SliceTables Tables = [] {
+  SliceTables t{};
+  FillTables(t);
+  return t;
+}();
+const SliceTables& TablesNow() { return Tables; }
+#endif
 
 std::uint32_t Sliced(std::uint32_t r, const std::uint8_t* bytes, std::size_t count) {
-  const auto& t = Tables;
+  const auto& t = TablesNow();
   // The register's two bytes meet the block's first two; every byte's
   // lookup is then independent of the others.
   while (count >= Slices) {

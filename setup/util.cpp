@@ -121,11 +121,20 @@ tarn::CodePageTraits AskAnsiCodePage() {
   return traits;
 }
 
+// Asked of the system once. A plain flag, not a function's static: its
+// thread-safe guard would link the run time's exception support into the
+// release (over 100 KB), and the installer asks from one thread.
+tarn::CodePageTraits ansiCodePage;
+bool ansiCodePageAsked = false;
+
 }  // namespace
 
 const tarn::CodePageTraits& AnsiCodePage() {
-  static const tarn::CodePageTraits traits = AskAnsiCodePage();
-  return traits;
+  if (!ansiCodePageAsked) {
+    ansiCodePage = AskAnsiCodePage();
+    ansiCodePageAsked = true;
+  }
+  return ansiCodePage;
 }
 
 std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsAnsiLeadByte); }
