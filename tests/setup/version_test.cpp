@@ -72,8 +72,10 @@ TEST_F(VersionFile, EachFileGivesItsNames) {
   }
 }
 
+// Lines longer than the reader's buffer; the year stays within what the
+// Uninstall key's name can hold (a longer one is refused at start).
 TEST_F(VersionFile, LongLinesAreTakenWhole) {
-  std::string year(3000, '7');
+  std::string year(171, '7');
   Write(year + "\r\n" + std::string(700, 'a') + "\r\n" + std::string(513, 'b'));
   ReadSetupVersion();
   EXPECT_EQ(ProductYear, year);
