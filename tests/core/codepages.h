@@ -2,6 +2,10 @@
 // tables give them (Windows' and iconv's agree on these characters).
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "paths.h"
 
 namespace testcp {
@@ -15,5 +19,13 @@ inline const tarn::CodePageTraits Cp932{tarn::IsLeadByte932, {}};
 inline const tarn::CodePageTraits Cp949{tarn::IsLeadByte949, {"\xA9\xF6", "\xA9\xF7", "\xA9\xF8"}};
 // Greek: the superscripts 2 and 3 only (0xB9 is a capital letter).
 inline const tarn::CodePageTraits Cp1253{nullptr, {"", "\xB2", "\xB3"}};
+
+// `n` katakana of code page 932, two bytes and one character each: "ア" unless
+// another is given ("\x83\x5C", "ソ", has the trail byte 0x5C).
+inline std::string Katakana(std::size_t n, std::string_view character = "\x83\x41") {
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) text += character;
+  return text;
+}
 
 }  // namespace testcp

@@ -169,15 +169,11 @@ TEST(IsUsableDestination, RefusesFoldersThatCannotHoldTheInstallation) {
 // Windows measures a path in characters once the ANSI text is wide: in code
 // page 932 a katakana is two bytes and one character.
 TEST(IsUsableDestination, CountsCharactersNotBytes) {
-  auto katakana = [](std::size_t n) {
-    std::string s;
-    for (std::size_t k = 0; k < n; ++k) s += "\x83\x5C";  // "ソ", its trail byte 0x5C
-    return s;
-  };
-  const std::string k40 = katakana(40);
+  const std::string_view so = "\x83\x5C";  // "ソ", its trail byte 0x5C
+  const std::string k40 = testcp::Katakana(40, so);
   const std::string three = "C:\\" + k40 + "\\" + k40 + "\\" + k40;  // 125 characters, 245 bytes
-  const std::string deep = "C:\\" + katakana(128);                     // 131 characters, 259 bytes
-  const std::string full = "C:\\" + katakana(255);                     // 258 characters, 513 bytes
+  const std::string deep = "C:\\" + testcp::Katakana(128, so);  // 131 characters, 259 bytes
+  const std::string full = "C:\\" + testcp::Katakana(255, so);  // 258 characters, 513 bytes
   struct Case {
     std::string destination;
     std::size_t reserve;

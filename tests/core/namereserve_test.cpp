@@ -74,11 +74,6 @@ TEST(LongestInstalledName, CountsMembersAndUsableLongNames) {
 // The limit of a name is in characters: in code page 932 a katakana is two
 // bytes and one character, so a long name of 134 of them can be made.
 TEST(LongestInstalledName, CountsCharactersOfTheCodePage) {
-  auto katakana = [](std::size_t n) {
-    std::string s;
-    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
-    return s;
-  };
   struct Case {
     std::size_t characters;
     std::size_t longest;
@@ -86,7 +81,7 @@ TEST(LongestInstalledName, CountsCharactersOfTheCodePage) {
   for (bool imploded : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.characters) + (imploded ? " katakana, imploded" : " katakana, stored"));
-      EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + katakana(c.characters) + "\r\n", imploded), testcp::Cp932), c.longest);
+      EXPECT_EQ(LongestOf(WithList("A.TXT\r\n" + testcp::Katakana(c.characters) + "\r\n", imploded), testcp::Cp932), c.longest);
     }
   }
   // A member's name counts in characters too: "ソフト.TXT" is 7 of them.

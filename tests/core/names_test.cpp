@@ -72,11 +72,6 @@ TEST(IsUsableYearText, RefusesYearsThatCannotBePartOfAFileName) {
 // 171, and the shortcut "Tarn-Etc for " + year + ".lnk" within 255; counted
 // as characters of the code page.
 TEST(IsUsableYearText, RefusesYearsTooLongForTheNamesMadeOfThem) {
-  auto katakana = [](std::size_t n) {
-    std::string s;
-    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
-    return s;
-  };
   struct Case {
     std::string year;
     const tarn::CodePageTraits* codePage;
@@ -86,8 +81,8 @@ TEST(IsUsableYearText, RefusesYearsTooLongForTheNamesMadeOfThem) {
       {"20" + std::string(169, '7'), &testcp::Cp1252, true},
       {"20" + std::string(170, '7'), &testcp::Cp1252, false},
       {std::string(200, '2'), &testcp::Cp1252, false},
-      {"2017" + katakana(167), &testcp::Cp932, true},  // 171 characters, 338 bytes
-      {"2017" + katakana(168), &testcp::Cp932, false},
+      {"2017" + testcp::Katakana(167), &testcp::Cp932, true},  // 171 characters, 338 bytes
+      {"2017" + testcp::Katakana(168), &testcp::Cp932, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tarn::IsUsableYearText(c.year, *c.codePage), c.usable) << c.year.size() << " bytes";

@@ -124,11 +124,15 @@ TEST_F(ValidateDestinationTest, RefusesTextsWithoutAUsableDriveLetter) {
 TEST_F(ValidateDestinationTest, RefusesFoldersThatCannotHoldTheInstallation) {
   // On a drive that exists, with the folders above them in place: only the
   // shape of the text refuses them, before any question and any change.
+  ASSERT_EQ(GetACP(), 1252u) << "this test needs the prefix's code page 1252";
   const std::string base = Folder("shapes");
   const std::string cases[] = {
       base + "\\tarn.",        base + "\\tarn ",    base + "\\tarn. \\", base + "\\NUL",
       base + "\\com1\\tarn",   base + "\\LPT1.txt", base + "\\a\\\\b",     base + "\\a|b",
       base + "\\" + std::string(260, 'a'),
+      // The superscript ports of code page 1252 (the test prefix's): a
+      // folder COM¹ is a device there, wherever it stands in the path.
+      base + "\\COM\xB9",   base + "\\LPT\xB2\\tarn", base + "\\com\xB3.w17",
   };
   for (const std::string& destination : cases) {
     for (bool iconOnly : {false, true}) {
@@ -138,23 +142,6 @@ TEST_F(ValidateDestinationTest, RefusesFoldersThatCannotHoldTheInstallation) {
       EXPECT_EQ(script.shown(), std::vector<Box>{Error("Path is invalid, check for typos and try again")})
           << destination;
       EXPECT_EQ(InstallKind, Unset);
-    }
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 0);
-}
-
-// The superscript ports of code page 1252 (the test prefix's): a folder
-// COM¹ is a device there, wherever it stands in the path.
-TEST_F(ValidateDestinationTest, RefusesTheSuperscriptPortsOfTheCodePage) {
-  ASSERT_EQ(GetACP(), 1252u) << "this test needs the prefix's code page 1252";
-  const std::string base = Folder("ports");
-  for (const std::string& destination : {base + "\\COM\xB9", base + "\\LPT\xB2\\tarn", base + "\\com\xB3.w17"}) {
-    for (bool iconOnly : {false, true}) {
-      InstallKind = Unset;
-      BoxScript script;
-      EXPECT_FALSE(ValidateDestination(Owner, destination, iconOnly)) << destination;
-      EXPECT_EQ(script.shown(), std::vector<Box>{Error("Path is invalid, check for typos and try again")})
-          << destination;
     }
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 0);

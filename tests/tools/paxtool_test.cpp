@@ -24,6 +24,7 @@
 #include "paxwriter.h"
 #include "renamelist.h"
 #include "paxtool_run.h"
+#include "core/codepages.h"
 #include "testdata.h"
 
 namespace fs = std::filesystem;
@@ -843,11 +844,6 @@ TEST_F(PaxTool, SuperscriptPortsAreTheCodePagesOwn) {
 // 134 katakana (268 bytes) is sound and one of 256 is too long.
 TEST_F(PaxTool, LongNamesAreMeasuredInCharactersOfTheCodePage) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2017, 9, 7, 18, 53, 46});
-  auto katakana = [](std::size_t n) {
-    std::string s;
-    for (std::size_t k = 0; k < n; ++k) s += "\x83\x41";  // "ア"
-    return s;
-  };
   struct Case {
     std::size_t characters;
     int code;
@@ -856,7 +852,7 @@ TEST_F(PaxTool, LongNamesAreMeasuredInCharactersOfTheCodePage) {
     SCOPED_TRACE(std::to_string(c.characters) + " katakana");
     tarn::PaxWriter w;
     w.AddStored("A.TXT", Bytes{'a'}, stamp);
-    const tarn::RenamePair pair{"A.TXT", katakana(c.characters)};
+    const tarn::RenamePair pair{"A.TXT", testcp::Katakana(c.characters)};
     const std::string list = tarn::FormatRenameList(&pair, 1);
     w.AddStored(std::string(tarn::RenameListName), Bytes(list.begin(), list.end()), stamp);
     Spill(dir_ / "long.pax", w.Finish());
