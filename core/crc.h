@@ -22,20 +22,4 @@ void BuildCrcTable(CrcTableEntries& table);
 std::uint32_t UpdateCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count,
                         const CrcTableEntries& table);
 
-// The same register eight bytes a step, for the installer's extraction: the
-// eight lookups of a step do not wait on each other, where the loop above
-// waits on each. Eight tables of 16-bit entries (4 KiB), built at run time,
-// so that they cost the program nothing in size.
-struct CrcSlices {
-  std::uint16_t table[8][256];
-};
-
-void BuildCrcSlices(CrcSlices& slices);
-
-// Folds `count` bytes into `crc` and returns the new register, as UpdateCrc
-// does for a register below 0x10000 (which UpdateCrc keeps from a start of
-// 0); bits above are dropped. Any alignment, any count.
-std::uint32_t UpdateCrcSlices(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count,
-                              const CrcSlices& slices);
-
 }  // namespace tarn

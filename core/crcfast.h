@@ -5,9 +5,9 @@
 // byte, this folds 64 bytes per step with the processor's carry-less
 // multiplication where it has one (x86-64 with PCLMULQDQ), and otherwise, and
 // for the last bytes, sixteen bytes per step through sixteen tables whose
-// lookups do not wait on each other. For paxtool and the benchmarks; the
-// installer keeps the byte-at-a-time table. The tables are constants built
-// at compile time (8 KiB): nothing to set up, nothing shared that changes.
+// lookups do not wait on each other. The tables are constants built at
+// compile time (8 KiB): nothing to set up, nothing shared that changes; the
+// installer's build makes them at first use instead (see crcfast.cpp).
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "crcfast.h"
 #include "explode.h"
 #include "namereserve.h"
 #include "names.h"
@@ -189,11 +190,8 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
 
   WrittenFiles written;
   {
-    auto crcTables = std::make_unique<tarn::CrcSlices>();
-    tarn::BuildCrcSlices(*crcTables);
     ExtractionContext context;
     context.ArchiveFile = archive.get();
-    context.CrcTables = crcTables.get();
     context.ProgressBar = progressBar;
     context.TotalSize = 0;
     for (const tarn::DirectoryEntry& entry : directory.entries) context.TotalSize += entry.UncompressedSize;
@@ -205,7 +203,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context, written);
 
     archive.reset();
-  }  // the work area and the CRC tables go here, before the rename step
+  }  // the work area goes here, before the rename step
 
   ApplyRenameList(folder, written);
 }
@@ -222,7 +220,7 @@ unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
   ExtractionContext& c = ContextOf(context);
   const std::uint32_t n = *requested < c.Remaining ? *requested : c.Remaining;
   const DWORD delivered = n == 0 ? 0 : ReadBytes(c.ArchiveFile, buffer, n);
-  c.Crc = tarn::UpdateCrcSlices(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered, *c.CrcTables);
+  c.Crc = tarn::UpdateCrcSliced(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered);
   c.Remaining -= delivered;
   return delivered;
 }

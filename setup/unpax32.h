@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "crc.h"
 
 struct ExtractionContext {
   HANDLE ArchiveFile = INVALID_HANDLE_VALUE;
   HANDLE OutputFile = INVALID_HANDLE_VALUE;
   std::uint32_t Remaining = 0;
   std::uint32_t Crc = 0;
-  const tarn::CrcSlices* CrcTables = nullptr;
   HWND ProgressBar = nullptr;
   std::int64_t TotalSize = 0;  // 64-bit, so totals of 2 GiB and more still move the bar
   std::int64_t Written = 0;

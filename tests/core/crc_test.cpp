@@ -1,12 +1,10 @@
 // Proves the archive CRC: its table, its known values and its register width,
-// and that the fast forms (carry-less multiplication, sixteen tables, the
-// installer's eight tables built at run time) give the
+// and that the fast forms (carry-less multiplication, sixteen tables) give the
 // byte-at-a-time loop's register for every length, alignment and starting
 // register.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -50,19 +48,8 @@ TEST(Crc, FoldsInPieces) {
   EXPECT_EQ(crc, 0x4E7Fu);
 }
 
-// The installer's form, its tables built at run time once.
-std::uint32_t UpdateSlices(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
-  static const auto slices = [] {
-    auto built = std::make_unique<tarn::CrcSlices>();
-    tarn::BuildCrcSlices(*built);
-    return built;
-  }();
-  return tarn::UpdateCrcSlices(crc, bytes, count, *slices);
-}
-
 using CrcForm = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
-const std::pair<const char*, CrcForm> FastForms[] = {
-    {"fast", tarn::UpdateCrcFast}, {"sliced", tarn::UpdateCrcSliced}, {"slices", UpdateSlices}};
+const std::pair<const char*, CrcForm> FastForms[] = {{"fast", tarn::UpdateCrcFast}, {"sliced", tarn::UpdateCrcSliced}};
 
 TEST(CrcFast, KnownValues) {
   for (auto [form, update] : FastForms)

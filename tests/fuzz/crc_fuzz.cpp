@@ -1,4 +1,4 @@
-// Fuzz target: the fast CRC forms give the byte-at-a-time loop's register
+// Fuzz target: both fast CRC forms give the byte-at-a-time loop's register
 // for any bytes, any starting register and any split of the bytes.
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarn::BuildCrcTable(h.t);
     return h;
   }();
-  static const auto slices = [] {
-    struct Holder { tarn::CrcSlices s; } h{};
-    tarn::BuildCrcSlices(h.s);
-    return h;
-  }();
   if (size < 3) return 0;
   // The first two bytes give the starting register, the third where to split.
   const std::uint32_t start = data[0] | (std::uint32_t{data[1]} << 8);
@@ -27,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t slow = tarn::UpdateCrc(start, bytes, count, table.t);
   if (tarn::UpdateCrcFast(start, bytes, count) != slow) std::abort();
   if (tarn::UpdateCrcSliced(start, bytes, count) != slow) std::abort();
-  if (tarn::UpdateCrcSlices(start, bytes, count, slices.s) != slow) std::abort();
   const std::size_t first = split < count ? split : count;
   std::uint32_t pieces = tarn::UpdateCrcFast(start, bytes, first);
   pieces = tarn::UpdateCrcFast(pieces, bytes + first, count - first);

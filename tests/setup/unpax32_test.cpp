@@ -333,11 +333,8 @@ TEST_F(Extraction, ReadStepNeverPassesTheMembersEndAndFoldsTheCrc) {
   win::UniqueFile archive(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       0, nullptr));
   ASSERT_TRUE(archive);
-  auto tables = std::make_unique<tarn::CrcSlices>();
-  tarn::BuildCrcSlices(*tables);
   ExtractionContext context;
   context.ArchiveFile = archive.get();
-  context.CrcTables = tables.get();
   context.Remaining = 7;
 
   char buffer[2048];
