@@ -1,7 +1,8 @@
 # Checks the release setup.exe: a 32-bit (PE32) Windows GUI program that
 # imports system DLLs only (no MinGW runtime travels with it), with ASLR
 # (and the relocations it needs) and DEP switched on; with NM, that its
-# callbacks keep the Windows calling convention.
+# callbacks keep the Windows calling convention; and that it stays within
+# 100 KB (102,400 bytes), what the program may take on its medium.
 # cmake -DEXE=<setup.exe> -DOBJDUMP=<objdump> [-DNM=<nm>] -P check_release_exe.cmake
 # Says "SKIP: no release build" (which the test treats as skipped) when the
 # release build is absent.
@@ -89,6 +90,9 @@ endif()
 
 file(SIZE "${EXE}" size)
 message("${EXE}: ${size} bytes; imports: ${imports}")
+if(size GREATER 102400)
+  list(APPEND problems "${size} bytes, over the 102,400 it may take")
+endif()
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "release setup.exe:\n  ${text}")
