@@ -156,15 +156,19 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
 }
 
 // The long name comes back over a file that was there before this run (an
-// update on a volume without short names), never through a link, and never
-// over a file this run has written: a member, or the member itself under its
-// short alias or another case. Such a rename, and one that fails, is passed
+// update on a volume without short names), never through a link, and only
+// for a file this run has written. It never replaces a file this run has
+// written: another member, or the member itself under its short alias, a
+// hard link or another case. Such a rename, and one that fails, is passed
 // over; the member keeps its short name.
 void RestoreLongName(const std::string& from, const std::string& to, const WrittenFiles& written) {
   if (MoveFileA(from.c_str(), to.c_str())) return;  // a change of case alone too
   const win::Entry source = win::LookAt(from), target = win::LookAt(to);
-  if (!source.exists || source.folder || !target.exists || target.identity == source.identity) return;
-  if (std::find(written.begin(), written.end(), target.identity) != written.end()) return;
+  if (!source.exists || source.folder || !target.exists) return;
+  auto ofThisRun = [&](const win::Entry& entry) {
+    return std::find(written.begin(), written.end(), entry.identity) != written.end();
+  };
+  if (!ofThisRun(source) || ofThisRun(target)) return;
   win::MoveReplacing(from, to);
 }
 

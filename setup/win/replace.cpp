@@ -3,6 +3,10 @@
 #include <ntsecapi.h>  // RtlGenRandom
 #include <winternl.h>  // NtQueryInformationFile
 
+#ifdef TARN_TEST_SEAMS
+#include <vector>
+#endif
+
 namespace win {
 
 namespace {
@@ -35,15 +39,51 @@ bool BearsName(HANDLE entry, const std::string& name) {
   return CompareStringOrdinal(text + start, end - start, wanted, length, TRUE) == CSTR_EQUAL;
 }
 
-// Each piece asked for alone: GetFileInformationByHandle also asks for the
-// volume's serial, which is not wanted here (see FileIdentity).
+#ifdef TARN_TEST_SEAMS
+struct ReportedPoint {
+  FileIdentity identity;
+  DWORD tag;
+};
+std::vector<ReportedPoint> reportedPoints;
+
+// The tag a test reports for the open entry; 0 for none.
+DWORD ReportedTag(HANDLE handle) {
+  const FileIdentity identity = IdentityOf(handle);
+  for (const ReportedPoint& point : reportedPoints)
+    if (point.identity == identity) return point.tag;
+  return 0;
+}
+#endif
+
+// The attributes, links and kind, each piece asked for alone:
+// GetFileInformationByHandle also asks for the volume's serial, which is not
+// wanted here (see FileIdentity). With the reparse points a test reports.
+BOOL QueryEntry(HANDLE handle, FILE_BASIC_INFO* basic, FILE_STANDARD_INFO* standard) {
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, basic, sizeof *basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, standard, sizeof *standard))
+    return FALSE;
+#ifdef TARN_TEST_SEAMS
+  if (ReportedTag(handle)) basic->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+#endif
+  return TRUE;
+}
+
+// The reparse tag of an open reparse point.
+BOOL QueryReparseTag(HANDLE handle, DWORD* tag) {
+#ifdef TARN_TEST_SEAMS
+  if ((*tag = ReportedTag(handle)) != 0) return TRUE;
+#endif
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return FALSE;
+  *tag = info.ReparseTag;
+  return TRUE;
+}
+
 Entry Inspect(HANDLE handle, const std::string& name) {
   Entry entry;
   FILE_BASIC_INFO basic;
   FILE_STANDARD_INFO standard;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
-    return entry;
+  if (!QueryEntry(handle, &basic, &standard)) return entry;
   entry.exists = true;
   entry.attributes = basic.FileAttributes;
   entry.folder = entry.attributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -53,9 +93,8 @@ Entry Inspect(HANDLE handle, const std::string& name) {
   if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // Only these two point elsewhere; other tags mark files kept in the
     // cloud or deduplicated, which are written like any other.
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT)
+    DWORD tag = 0;
+    if (!QueryReparseTag(handle, &tag) || tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT)
       entry.linked = true;
   }
   return entry;
@@ -191,5 +230,16 @@ UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) 
   }
   return file;
 }
+
+#ifdef TARN_TEST_SEAMS
+namespace seam {
+
+void ReportReparsePoint(const FileIdentity& identity, DWORD tag) {
+  std::erase_if(reportedPoints, [&](const ReportedPoint& point) { return point.identity == identity; });
+  if (tag) reportedPoints.push_back({identity, tag});
+}
+
+}  // namespace seam
+#endif
 
 }  // namespace win

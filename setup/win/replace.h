@@ -68,4 +68,16 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // hard link.
 bool IsLinked(const std::string& path);
 
+#ifdef TARN_TEST_SEAMS
+// Test builds only. Wine shows no reparse points: no junctions, and a Unix
+// link as the file it points to. A test makes the system report the file or
+// folder with `identity`, opened without following links, as Windows reports
+// a reparse point: FILE_ATTRIBUTE_REPARSE_POINT among its attributes and
+// `tag` as its reparse tag (a junction: an empty folder with
+// IO_REPARSE_TAG_MOUNT_POINT). A tag of 0 reports it as it is again.
+namespace seam {
+void ReportReparsePoint(const FileIdentity& identity, DWORD tag);
+}  // namespace seam
+#endif
+
 }  // namespace win

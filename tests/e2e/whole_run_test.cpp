@@ -65,6 +65,7 @@ struct Step {
 
 enum class Distribution {
   Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram,
+  JapaneseCaseOnly,  // the Japanese names, and A.TXT whose long name is member ソ.TXT's in lower case
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
@@ -104,6 +105,10 @@ std::string Katakana40() {
 const std::string JapaneseDeepParent = "C:\\" + Katakana40();
 const std::string JapaneseDeepDestination = JapaneseDeepParent + "\\" + Katakana40() + "\\" + Katakana40();
 const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
+// A long name that differs from a member's name only in case: the member
+// was written by this run, so it keeps its name and A.TXT keeps its own.
+const tarn::RenamePair CaseOnlyRename = {"A.TXT", So + ".txt"};
+const std::string CaseOnlyMembers[] = {"A.TXT", So + ".TXT"};
 
 struct Scenario {
   const char* name;
@@ -202,7 +207,8 @@ std::string ProductArchive(Distribution distribution) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
   Bytes library(100000);
   for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  const bool japaneseNames = distribution == Distribution::JapaneseNames;
+  const bool japaneseNames =
+      distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly;
   std::vector<tarn::RenamePair> renames = {{"README.TXT", "Read Me.txt"}, {"LONGNA~1.TXT", "Long Name File.txt"}};
   if (japaneseNames) {
     renames.push_back({"SOFUTO.TXT", JapaneseLongNames[0]});
@@ -219,6 +225,10 @@ std::string ProductArchive(Distribution distribution) {
     for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   if (distribution == Distribution::WithTool) writer.AddStored("TOOL.EXE", AsBytes(ToolText), stamp);
+  if (distribution == Distribution::JapaneseCaseOnly) {
+    for (const std::string& member : CaseOnlyMembers) writer.AddStored(member, AsBytes(member), stamp);
+    renames.push_back(CaseOnlyRename);
+  }
   if (distribution == Distribution::RenameClashes) {
     for (const char* member : ClashingMembers) writer.AddStored(member, AsBytes(member), stamp);
     renames.insert(renames.end(), std::begin(ClashingRenames), std::end(ClashingRenames));
@@ -619,6 +629,8 @@ std::vector<Scenario> Scenarios() {
        true, true, true, true},
       {"japanese_125_character_destination", "", Dist::JapaneseNames, D::JapaneseDeep, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
+      {"japanese_case_only_long_name", "", Dist::JapaneseCaseOnly, D::Japanese, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
       // Windows takes COM¹ and LPT² for ports: the members are passed over.
       {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
@@ -784,6 +796,14 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   HANDLE search = FindFirstFileA((destination + "\\~*.TMP").c_str(), &scratch);
   EXPECT_EQ(search, INVALID_HANDLE_VALUE) << name << ": " << scratch.cFileName;
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  if (scenario.distribution == Distribution::JapaneseCaseOnly) {
+    // Each member under its own name, the case of ソ.TXT's included.
+    const std::vector<std::string> listing = FolderListing(destination);
+    for (const std::string& member : CaseOnlyMembers) {
+      EXPECT_EQ(ReadFileText(destination + "\\" + member), member);
+      EXPECT_EQ(std::count(listing.begin(), listing.end(), member), 1) << member;
+    }
+  }
   if (scenario.distribution == Distribution::RenameClashes) {
     for (const auto& [file, content] : ClashesAfterwards) EXPECT_EQ(ReadFileText(destination + "\\" + file), content) << file;
   }
@@ -818,7 +838,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
           << name;
     }
     for (const std::string& port : PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
-    if (scenario.distribution == Distribution::JapaneseNames) {
+    if (scenario.distribution == Distribution::JapaneseNames || scenario.distribution == Distribution::JapaneseCaseOnly) {
       for (const std::string& longName : JapaneseLongNames)
         EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;

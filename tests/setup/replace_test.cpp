@@ -6,7 +6,9 @@
 // that Windows will not let go keeps its name with the system's reason, and
 // no scratch file stays behind; file identities tell one file from two.
 // Test builds refuse, as Windows does, to replace a read-only file by a move
-// (Wine gives way).
+// (Wine gives way), and report the reparse points that Wine cannot make:
+// junctions and symbolic links are taken over, other reparse points (cloud
+// placeholders, deduplicated files) are written as ordinary files.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,6 +35,12 @@ enum class Entry {
   SymbolicLink,
   SymbolicLinkToReadOnly,
   DanglingLink,
+  // Reparse points as Windows shows them, opened without following them.
+  Junction,              // a folder with a mount point's tag
+  FolderSymbolicLink,    // a folder with a symbolic link's tag
+  WindowsSymbolicLink,   // a file with a symbolic link's tag
+  CloudPlaceholder,      // an older file kept in the cloud
+  DeduplicatedFile,      // an older file whose data deduplication keeps
 };
 
 class Replacing : public ::testing::Test {
@@ -70,12 +78,45 @@ class Replacing : public ::testing::Test {
         if (!MakeUnixSymlink(temp / "gone.txt", folder, name)) GTEST_SKIP() << "no Unix symbolic links here";
         DeleteFileA((temp / "gone.txt").c_str());
         break;
+      case Entry::Junction:
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+        ReportReparsePoint(path, IO_REPARSE_TAG_MOUNT_POINT);
+        break;
+      case Entry::FolderSymbolicLink:
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+        ReportReparsePoint(path, IO_REPARSE_TAG_SYMLINK);
+        break;
+      case Entry::WindowsSymbolicLink:
+        WriteFileText(path, "older");
+        ReportReparsePoint(path, IO_REPARSE_TAG_SYMLINK);
+        break;
+      case Entry::CloudPlaceholder:
+        WriteFileText(path, "older");
+        ReportReparsePoint(path, IO_REPARSE_TAG_CLOUD_6);
+        break;
+      case Entry::DeduplicatedFile:
+        WriteFileText(path, "older");
+        ReportReparsePoint(path, IO_REPARSE_TAG_DEDUP);
+        break;
     }
   }
-  void TearDown() override { SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL); }
+  void ReportReparsePoint(const std::string& path, DWORD tag) {
+    reported.push_back(win::LookAt(path).identity);
+    win::seam::ReportReparsePoint(reported.back(), tag);
+  }
+  // A file made later may get the number of one gone: nothing stays reported.
+  void ForgetReparsePoints() {
+    for (const win::FileIdentity& identity : reported) win::seam::ReportReparsePoint(identity, 0);
+    reported.clear();
+  }
+  void TearDown() override {
+    ForgetReparsePoints();
+    SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 
   TempFolder temp;
   std::string folder, outside;
+  std::vector<win::FileIdentity> reported;
 };
 
 struct WriteCase {
@@ -92,6 +133,11 @@ const WriteCase WriteCases[] = {
     {"a symbolic link to a file outside", Entry::SymbolicLink, false},
     {"a symbolic link to a read-only file outside", Entry::SymbolicLinkToReadOnly, false},
     {"a dangling symbolic link", Entry::DanglingLink, false},
+    {"a junction", Entry::Junction, false},
+    {"a folder's symbolic link", Entry::FolderSymbolicLink, false},
+    {"a symbolic link as Windows shows it", Entry::WindowsSymbolicLink, false},
+    {"a cloud placeholder", Entry::CloudPlaceholder, true},
+    {"a deduplicated file", Entry::DeduplicatedFile, true},
 };
 
 TEST_F(Replacing, AnOlderFileIsWrittenInPlaceAndALinkIsTakenOver) {
@@ -116,6 +162,7 @@ TEST_F(Replacing, AnOlderFileIsWrittenInPlaceAndALinkIsTakenOver) {
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
     EXPECT_EQ(AttributesOf(outside), outsideAttributes);
     EXPECT_FALSE(win::IsSameFile(path, outside));
+    ForgetReparsePoints();
     SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(outside.c_str());
   }
@@ -183,6 +230,8 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
                {Entry::HardLink, true},
                {Entry::SymbolicLinkToReadOnly, true},
                {Entry::None, true},
+               {Entry::Junction, true},  // the junction goes, not what it points to
+               {Entry::WindowsSymbolicLink, true},
                {Entry::ReadOnlyHardLink, false}};  // as on Windows: the link's attributes are the outside file's
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.entry));
@@ -200,6 +249,7 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
     }
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
     EXPECT_EQ(AttributesOf(outside), outsideAttributes);
+    ForgetReparsePoints();
     for (const char* name : {"Long Name.txt", "LONGNA~1.TXT"}) {
       SetFileAttributesA((folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFileA((folder + "\\" + name).c_str());
@@ -226,6 +276,30 @@ TEST_F(Replacing, AttributesNeverChangeThroughALink) {
       EXPECT_EQ(AttributesOf(path), 0u);
     }
     DeleteFileA(path.c_str());
+  }
+}
+
+// Only a symbolic link or a mount point points elsewhere; a reparse point
+// of another kind is the file itself.
+TEST_F(Replacing, OnlySymbolicLinksAndMountPointsAreLinks) {
+  const struct {
+    Entry entry;
+    bool linked;
+  } cases[] = {{Entry::Junction, true},          {Entry::FolderSymbolicLink, true},
+               {Entry::WindowsSymbolicLink, true}, {Entry::CloudPlaceholder, false},
+               {Entry::DeduplicatedFile, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.entry));
+    const std::string name = "POINT" + std::to_string(++n), path = folder + "\\" + name;
+    Prepare(c.entry, name);
+    const win::Entry seen = win::LookAt(path);
+    EXPECT_TRUE(seen.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(seen.linked, c.linked);
+    EXPECT_EQ(win::IsLinked(path), c.linked);
+    // An ordinary file takes attributes; nothing changes through a link.
+    EXPECT_EQ(win::SetFileAttributesNoFollow(path, FILE_ATTRIBUTE_READONLY), !c.linked);
+    EXPECT_EQ(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, c.linked ? 0u : DWORD{FILE_ATTRIBUTE_READONLY});
   }
 }
 

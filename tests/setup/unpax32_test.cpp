@@ -609,6 +609,8 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
       {"two members for one long name: the first has it",
        "X.TXT\r\nSame Long.txt\r\nY.TXT\r\nSame Long.txt\r\n", {"X.TXT", "Y.TXT"}, {}, {"Same Long.txt", "Y.TXT"},
        false, {{"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}},
+      {"a file this run has not written takes no earlier file's place",
+       "OLD.TXT\r\nTaken.txt\r\n", {"A.TXT"}, {"OLD.TXT", "Taken.txt"}, {"A.TXT", "OLD.TXT", "Taken.txt"}},
       {"a member written over an earlier file is this run's",
        "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}, {"B.TXT"}, {"A.TXT", "B.TXT"}, false,
        {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},

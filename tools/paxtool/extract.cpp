@@ -42,12 +42,12 @@ bool OpenOutput(const fs::path& path, OutputFile& out) {
 }
 
 // Restores a long name. An older file under it (an update) gives way to the
-// member, never followed if it is a link; where both names are one file
-// already, it stays as it is.
+// member, never followed if it is a link. RenameNoReplace never reports two
+// names of one file as taken (a change of case), so no file gives way to
+// itself.
 RenameOutcome RestoreLongName(const fs::path& from, const fs::path& to) {
   RenameOutcome outcome = RenameNoReplace(from, to);
-  if (outcome == RenameOutcome::TargetExists && !IsSameEntry(from, to) && FreeName(to))
-    outcome = RenameNoReplace(from, to);
+  if (outcome == RenameOutcome::TargetExists && FreeName(to)) outcome = RenameNoReplace(from, to);
   return outcome;
 }
 

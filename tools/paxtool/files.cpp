@@ -242,17 +242,6 @@ bool FreeName(const fs::path& path) {
 #endif
 }
 
-bool IsSameEntry(const fs::path& a, const fs::path& b) {
-#ifdef _WIN32
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
-#else
-  struct stat first, second;
-  if (::lstat(a.c_str(), &first) != 0 || ::lstat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-#endif
-}
-
 RenameOutcome RenameNoReplace(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(from, ec))) return RenameOutcome::SourceMissing;

@@ -92,9 +92,6 @@ bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds);
 // created new and nothing is written through a link to a file elsewhere.
 // True when the name is free.
 bool FreeName(const fs::path& path);
-// True when both name the same file, a link counting as itself (device and
-// inode; volume and file index on Windows). False when either is missing.
-bool IsSameEntry(const fs::path& a, const fs::path& b);
 
 enum class RenameOutcome { Done, TargetExists, SourceMissing, Failed };
 // Renames `from` to `to` unless `to` already exists (a change of case alone
