@@ -102,8 +102,12 @@ void FinishFile(HANDLE file, const tarn::DirectoryEntry& entry, bool readOnly) {
   FILE_BASIC_INFO basic{};  // times and attributes of 0 are left as they are
   FILETIME stamp;
   if (CoDosDateTimeToFileTime(entry.DosDate, entry.DosTime, &stamp)) {
-    basic.CreationTime.LowPart = basic.LastAccessTime.LowPart = stamp.dwLowDateTime;
-    basic.CreationTime.HighPart = basic.LastAccessTime.HighPart = static_cast<LONG>(stamp.dwHighDateTime);
+    // One value for both, as the last-access time shows the creation time's
+    // (Wine keeps no creation time).
+    LARGE_INTEGER time;
+    time.LowPart = stamp.dwLowDateTime;
+    time.HighPart = static_cast<LONG>(stamp.dwHighDateTime);
+    basic.CreationTime = basic.LastAccessTime = time;
   }
   if (readOnly) basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
   if (basic.CreationTime.QuadPart != 0 || readOnly) SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
