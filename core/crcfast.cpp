@@ -4,8 +4,9 @@
 
 #include "crc.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TARN_CRC_CLMUL 1
+#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define TARN_CRC_CLMUL 0
@@ -102,20 +103,32 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Constants(unsigned distanc
                         static_cast<long long>(PowerModP(distance + 63)));
 }
 
+__attribute__((target("pclmul,sse2"))) inline __m128i Load(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// A 32-bit caller may come with its stack aligned to 4 bytes only (a Windows
+// callback): the 16-byte values kept there need it realigned.
+#ifdef __i386__
+#define TARN_REALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define TARN_REALIGN_STACK
+#endif
+
 // At least 64 bytes.
-__attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(std::uint32_t r, const std::uint8_t* bytes,
-                                                            std::size_t count) {
-  auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  __m128i a0 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(static_cast<int>(r)));
-  __m128i a1 = load(bytes + 16), a2 = load(bytes + 32), a3 = load(bytes + 48);
+TARN_REALIGN_STACK __attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(std::uint32_t r,
+                                                                              const std::uint8_t* bytes,
+                                                                              std::size_t count) {
+  __m128i a0 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(r)));
+  __m128i a1 = Load(bytes + 16), a2 = Load(bytes + 32), a3 = Load(bytes + 48);
   bytes += 64;
   count -= 64;
   const __m128i by512 = Constants(512);
   while (count >= 64) {
-    a0 = _mm_xor_si128(Fold(a0, by512), load(bytes));
-    a1 = _mm_xor_si128(Fold(a1, by512), load(bytes + 16));
-    a2 = _mm_xor_si128(Fold(a2, by512), load(bytes + 32));
-    a3 = _mm_xor_si128(Fold(a3, by512), load(bytes + 48));
+    a0 = _mm_xor_si128(Fold(a0, by512), Load(bytes));
+    a1 = _mm_xor_si128(Fold(a1, by512), Load(bytes + 16));
+    a2 = _mm_xor_si128(Fold(a2, by512), Load(bytes + 32));
+    a3 = _mm_xor_si128(Fold(a3, by512), Load(bytes + 48));
     bytes += 64;
     count -= 64;
   }
@@ -123,22 +136,34 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(std::uint32_t r, cons
   __m128i a = _mm_xor_si128(_mm_xor_si128(Fold(a0, Constants(384)), Fold(a1, Constants(256))),
                             _mm_xor_si128(Fold(a2, by128), a3));
   while (count >= 16) {
-    a = _mm_xor_si128(Fold(a, by128), load(bytes));
+    a = _mm_xor_si128(Fold(a, by128), Load(bytes));
     bytes += 16;
     count -= 16;
   }
-  alignas(16) std::uint8_t rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest), a);
+  std::uint8_t rest[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), a);
   return Sliced(Sliced(0, rest, sizeof rest), bytes, count);
 }
 
+bool CpuHasClmul() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) && (d & bit_SSE2);
+}
+
+#ifdef TARN_CRC_TABLES_AT_RUN_TIME
+// One thread, and a plain flag: a guarded static would bring the run time's
+// thread-safe initialisation into the installer.
+int clmulKnown = -1;
 bool HasClmul() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") != 0;
-  }();
+  if (clmulKnown < 0) clmulKnown = CpuHasClmul() ? 1 : 0;
+  return clmulKnown == 1;
+}
+#else
+bool HasClmul() {
+  static const bool has = CpuHasClmul();
   return has;
 }
+#endif
 #endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,10 @@ const char* const MissingArchiveText = "Missing PAX File";
 const char* const DamagedArchiveText = "Damaged PAX File";
 const char* const CrcMismatchText = "CRC MISMATCH ";
 
-// Stored members move through the work area in pieces of its full size.
+// Stored members move through the work area in pieces of its full size, or
+// through the output's staging in pieces of its size.
 constexpr DWORD CopyChunkSize = tarn::ExplodeWorkAreaSize;
+constexpr unsigned StagingSize = ExtractionContext::Staging::Size;
 
 // The bar's position for `written` of `total` bytes: the percentage rounded
 // to the nearest integer, at 64 bits so that totals of 2 GiB and more still
@@ -91,13 +94,23 @@ bool IsExistingFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The member's creation and last-access time; the last-write time keeps the
+// The member's creation and last-access time, and read-only for a program
+// file, in one change through the open file. The last-write time keeps the
 // moment of extraction. The DOS stamp goes on as it is, without a local-time
-// to UTC conversion.
-void StampFile(HANDLE file, const tarn::DirectoryEntry& entry) {
+// to UTC conversion; a stamp that does not convert sets no time.
+void FinishFile(HANDLE file, const tarn::DirectoryEntry& entry, bool readOnly) {
+  FILE_BASIC_INFO basic{};  // times and attributes of 0 are left as they are
   FILETIME stamp;
-  if (!CoDosDateTimeToFileTime(entry.DosDate, entry.DosTime, &stamp)) return;
-  SetFileTime(file, &stamp, &stamp, nullptr);
+  if (CoDosDateTimeToFileTime(entry.DosDate, entry.DosTime, &stamp)) {
+    // One value for both, as the last-access time shows the creation time's
+    // (Wine keeps no creation time).
+    LARGE_INTEGER time;
+    time.LowPart = stamp.dwLowDateTime;
+    time.HighPart = static_cast<LONG>(stamp.dwHighDateTime);
+    basic.CreationTime = basic.LastAccessTime = time;
+  }
+  if (readOnly) basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
+  if (basic.CreationTime.QuadPart != 0 || readOnly) SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // The files this run has written, by identity: what a later name of theirs
@@ -120,6 +133,7 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
   context.OutputFile = output.get();
 
   context.Crc = 0;
+  context.Input.start = context.Input.end = 0;
   if (entry.CompressedSize != 0) {
     context.Remaining = entry.CompressedSize;
     tarn::Explode(ReadArchiveBlock, WriteOutputBlock, workArea, &context);
@@ -127,20 +141,22 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
     context.Remaining = entry.UncompressedSize;
     CopyStored(workArea, context);
   }
+  FlushOutput(context);
   if (context.Crc != entry.MemberCrc) ShowError(nullptr, CrcMismatchText + Quoted(path));
 
   // A write that failed took the output file out of the member (see
-  // WriteOutputBlock); the file then keeps what reached it.
+  // WriteOutputBlock); the file then keeps what reached it. The file was new
+  // or emptied and written from its start: it ends where the writing ended.
   if (context.OutputFile == INVALID_HANDLE_VALUE) output.reset();
-  if (output) {
-    SetEndOfFile(output.get());
-    StampFile(output.get(), entry);
-    output.reset();
-  }
   context.OutputFile = INVALID_HANDLE_VALUE;
-  // Also when the file could not be written: an older program file stays
-  // read-only. A link that kept the name is left alone.
-  if (IsProgramFileName(entry.Name())) win::SetFileAttributesNoFollow(path, FILE_ATTRIBUTE_READONLY);
+  const bool programFile = IsProgramFileName(entry.Name());
+  if (output) {
+    FinishFile(output.get(), entry, programFile);
+  } else if (programFile) {
+    // Also when the file could not be written: an older program file stays
+    // read-only. A link that kept the name is left alone.
+    win::SetFileAttributesNoFollow(path, FILE_ATTRIBUTE_READONLY);
+  }
 }
 
 // The long name comes back over a file that was there before this run (an
@@ -204,10 +220,13 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     // Only a list that comes out of this archive is applied.
     DeleteFileA((folder + std::string(tarn::RenameListName)).c_str());
     auto workArea = std::make_unique<std::byte[]>(tarn::ExplodeWorkAreaSize);
+    auto staging = std::make_unique<char[]>(2 * StagingSize);
+    context.Input.bytes = staging.get();
+    context.Output.bytes = staging.get() + StagingSize;
     for (const tarn::DirectoryEntry& entry : directory.entries) ExtractMember(entry, folder, workArea.get(), context, written);
 
     archive.reset();
-  }  // the work area goes here, before the rename step
+  }  // the work area and the staging go here, before the rename step
 
   ApplyRenameList(folder, written);
 }
@@ -220,11 +239,44 @@ std::size_t LongestInstalledName(const std::string& archivePath) {
   return tarn::LongestInstalledName(source, AnsiCodePage());
 }
 
+namespace {
+
+// At most `count` bytes of the member (count <= Remaining): small requests
+// (the decoder's) are served from the read-ahead when there is one, large
+// ones read at once.
+DWORD TakeArchiveBytes(ExtractionContext& c, char* buffer, std::uint32_t count) {
+  ExtractionContext::Staging& ahead = c.Input;
+  if (ahead.bytes == nullptr) return ReadBytes(c.ArchiveFile, buffer, count);
+  if (ahead.start == ahead.end) {
+    if (count >= StagingSize / 2) return ReadBytes(c.ArchiveFile, buffer, count);  // a stored member's pieces
+    ahead.start = 0;
+    ahead.end = ReadBytes(c.ArchiveFile, ahead.bytes, std::min<std::uint32_t>(StagingSize, c.Remaining));
+  }
+  const DWORD n = std::min<DWORD>(count, ahead.end - ahead.start);
+  std::memcpy(buffer, ahead.bytes + ahead.start, n);
+  ahead.start += n;
+  return n;
+}
+
+void Emit(ExtractionContext& c, const char* bytes, unsigned count) {
+  DWORD done = 0;
+  BOOL ok = WriteFile(c.OutputFile, bytes, count, &done, nullptr);
+  if (!ok || done != count) {
+    // A full disk must not pass silently. A short write that the system
+    // calls a success can only be a full disk.
+    if (ok) SetLastError(ERROR_DISK_FULL);
+    ShowLastError(nullptr);
+    c.OutputFile = INVALID_HANDLE_VALUE;  // the rest of the member goes nowhere
+  }
+}
+
+}  // namespace
+
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
   ExtractionContext& c = ContextOf(context);
   const std::uint32_t n = *requested < c.Remaining ? *requested : c.Remaining;
-  const DWORD delivered = n == 0 ? 0 : ReadBytes(c.ArchiveFile, buffer, n);
-  c.Crc = tarn::UpdateCrcSliced(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered);
+  const DWORD delivered = n == 0 ? 0 : TakeArchiveBytes(c, buffer, n);
+  c.Crc = tarn::UpdateCrcFast(c.Crc, reinterpret_cast<const std::uint8_t*>(buffer), delivered);
   c.Remaining -= delivered;
   return delivered;
 }
@@ -232,14 +284,17 @@ unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context) {
 void WriteOutputBlock(char* buffer, unsigned* count, void* context) {
   ExtractionContext& c = ContextOf(context);
   if (c.OutputFile != INVALID_HANDLE_VALUE && *count != 0) {
-    DWORD done = 0;
-    BOOL ok = WriteFile(c.OutputFile, buffer, *count, &done, nullptr);
-    if (!ok || done != *count) {
-      // A full disk must not pass silently. A short write that the system
-      // calls a success can only be a full disk.
-      if (ok) SetLastError(ERROR_DISK_FULL);
-      ShowLastError(nullptr);
-      c.OutputFile = INVALID_HANDLE_VALUE;  // the rest of the member goes nowhere
+    ExtractionContext::Staging& out = c.Output;
+    if (out.bytes == nullptr) {
+      Emit(c, buffer, *count);
+    } else {
+      if (*count > StagingSize - out.end) FlushOutput(c);
+      if (*count >= StagingSize) {
+        Emit(c, buffer, *count);
+      } else if (c.OutputFile != INVALID_HANDLE_VALUE) {
+        std::memmove(out.bytes + out.end, buffer, *count);  // CopyStored reads into the staging itself
+        out.end += *count;
+      }
     }
   }
   c.Written += *count;
@@ -249,12 +304,29 @@ void WriteOutputBlock(char* buffer, unsigned* count, void* context) {
   SendMessageA(c.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
+void FlushOutput(ExtractionContext& context) {
+  ExtractionContext::Staging& out = context.Output;
+  if (out.end != 0 && context.OutputFile != INVALID_HANDLE_VALUE) Emit(context, out.bytes, out.end);
+  out.end = 0;
+}
+
+// The bar moves by pieces of the work area's size, as it always has. With a
+// staging, as many whole pieces as it holds are read at once into the
+// output's staging, which is empty each time round, and written at once.
 void CopyStored(void* workArea, ExtractionContext& context) {
-  char* buffer = static_cast<char*>(workArea);
+  const bool staged = context.Output.bytes != nullptr;
+  char* buffer = staged ? context.Output.bytes : static_cast<char*>(workArea);
+  const unsigned size = staged ? StagingSize / CopyChunkSize * CopyChunkSize : CopyChunkSize;
   unsigned delivered;
   do {
-    unsigned n = context.Remaining < CopyChunkSize ? context.Remaining : CopyChunkSize;
+    FlushOutput(context);
+    unsigned n = context.Remaining < size ? context.Remaining : size;
     delivered = ReadArchiveBlock(buffer, &n, &context);
-    WriteOutputBlock(buffer, &delivered, &context);
+    unsigned handed = 0;
+    do {
+      unsigned piece = std::min<unsigned>(delivered - handed, CopyChunkSize);
+      WriteOutputBlock(buffer + handed, &piece, &context);
+      handed += piece;
+    } while (handed < delivered);
   } while (delivered != 0);
 }

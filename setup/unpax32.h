@@ -10,6 +10,15 @@
 
 
 struct ExtractionContext {
+  // Memory that gathers small reads or writes into pieces of Staging::Size
+  // bytes: a system call costs far more than moving the bytes (most of all
+  // under Wine), and the decoder reads 2 KiB and writes 4 KiB at a time.
+  struct Staging {
+    static constexpr unsigned Size = 64 * 1024;
+    char* bytes = nullptr;        // Size bytes; none: each block goes through as it comes
+    unsigned start = 0, end = 0;  // what is held and not yet passed on
+  };
+
   HANDLE ArchiveFile = INVALID_HANDLE_VALUE;
   HANDLE OutputFile = INVALID_HANDLE_VALUE;
   std::uint32_t Remaining = 0;
@@ -22,6 +31,9 @@ struct ExtractionContext {
   // after every block.
   int Position = NoPositionSent;
   static constexpr int NoPositionSent = INT_MIN;
+  // The member's data read ahead, never past its end; and its output not
+  // yet written, which FlushOutput writes.
+  Staging Input, Output;
 };
 
 // An archive whose directory fails tarn::JudgeDirectory (shorter than its
@@ -36,3 +48,5 @@ std::size_t LongestInstalledName(const std::string& archivePath);
 unsigned ReadArchiveBlock(char* buffer, unsigned* requested, void* context);
 void WriteOutputBlock(char* buffer, unsigned* count, void* context);
 void CopyStored(void* workArea, ExtractionContext& context);
+// Writes what the output staging holds (a failure is shown as any write's).
+void FlushOutput(ExtractionContext& context);

@@ -1,6 +1,7 @@
 #include "replace.h"
 
 #include <ntsecapi.h>  // RtlGenRandom
+#include <winternl.h>  // NtQueryInformationFile
 
 #ifdef TARN_TEST_SEAMS
 #include <vector>
@@ -54,11 +55,15 @@ DWORD ReportedTag(HANDLE handle) {
 }
 #endif
 
-// GetFileInformationByHandle, with the reparse points a test reports.
-BOOL QueryEntry(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
-  if (!GetFileInformationByHandle(handle, information)) return FALSE;
+// The attributes, links and kind, each piece asked for alone:
+// GetFileInformationByHandle also asks for the volume's serial, which is not
+// wanted here (see FileIdentity). With the reparse points a test reports.
+BOOL QueryEntry(HANDLE handle, FILE_BASIC_INFO* basic, FILE_STANDARD_INFO* standard) {
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, basic, sizeof *basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, standard, sizeof *standard))
+    return FALSE;
 #ifdef TARN_TEST_SEAMS
-  if (ReportedTag(handle)) information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (ReportedTag(handle)) basic->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
 #endif
   return TRUE;
 }
@@ -76,13 +81,14 @@ BOOL QueryReparseTag(HANDLE handle, DWORD* tag) {
 
 Entry Inspect(HANDLE handle, const std::string& name) {
   Entry entry;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!QueryEntry(handle, &information)) return entry;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!QueryEntry(handle, &basic, &standard)) return entry;
   entry.exists = true;
-  entry.attributes = information.dwFileAttributes;
+  entry.attributes = basic.FileAttributes;
   entry.folder = entry.attributes & FILE_ATTRIBUTE_DIRECTORY;
-  entry.links = information.nNumberOfLinks;
-  entry.identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  entry.links = standard.NumberOfLinks;
+  entry.identity = IdentityOf(handle);
   entry.linked = (!entry.folder && entry.links > 1) || !BearsName(handle, name);
   if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // Only these two point elsewhere; other tags mark files kept in the
@@ -167,9 +173,10 @@ Entry LookAt(const std::string& path) {
 }
 
 FileIdentity IdentityOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return {};
-  return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  IO_STATUS_BLOCK status;
+  FILE_INTERNAL_INFORMATION internal;
+  if (NtQueryInformationFile(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return {};
+  return {static_cast<ULONGLONG>(internal.IndexNumber.QuadPart)};
 }
 
 bool IsLinked(const std::string& path) { return LookAt(path).linked; }
@@ -193,14 +200,16 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 
 UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) {
   const std::string path = folder + name;
+  // A free name (a first installation) is made at once: CREATE_NEW never
+  // opens what is there, be it a file, a folder or a link.
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
   UniqueFile entry = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
   if (!entry) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return entry;
-    // Made only while the name is still free; what took it meanwhile (or a
-    // dangling link, which Wine does not show) is taken over.
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
+    // Gone again meanwhile, or a dangling link, which Wine does not show:
+    // whatever holds the name now is taken over.
     return TakeOver(folder, name);
   }
   const Entry held = Inspect(entry.get(), name);
@@ -213,8 +222,8 @@ UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) 
   // followed; a changed identity shows it, and it is taken over instead.
   if (!held.folder) SetAttributes(entry.get(), 0);
   entry.reset();
-  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (file && !(IdentityOf(file.get()) == held.identity)) {
     file.reset();
     return TakeOver(folder, name);

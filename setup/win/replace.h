@@ -18,9 +18,12 @@
 
 namespace win {
 
-// A file's identity: its volume and its file index.
+// A file's identity on its volume: its file index. Only entries of one
+// volume compare, such as the names of one folder, looked at without
+// following links. (The volume's serial is left out: asking for it costs a
+// round trip to the mount manager under Wine, a hundred times the rest.)
 struct FileIdentity {
-  DWORD volume = 0, high = 0, low = 0;
+  ULONGLONG index = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -58,7 +61,7 @@ bool MoveReplacing(const std::string& from, const std::string& to);
 bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes);
 
 // True when both paths name the same file, for example a long name and its
-// short alias. False when either is missing.
+// short alias; both on one volume. False when either is missing.
 bool IsSameFile(const std::string& a, const std::string& b);
 
 // A symbolic link, a mount point or junction, or a file with more than one

@@ -34,7 +34,7 @@ expect("[ \t][.]reloc[ \t]" "no relocations, so ASLR cannot move it")
 # from the system folder; comctl32 and version are not among those, so a copy
 # planted beside setup.exe would be loaded in their place: neither may be
 # imported.
-set(system_dlls kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 shlwapi msvcrt)
+set(system_dlls ntdll kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 shlwapi msvcrt)
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   list(APPEND problems "no imports found")

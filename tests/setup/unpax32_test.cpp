@@ -327,25 +327,67 @@ TEST_F(Extraction, ZeroTotalWithDataSendsOnePositionForTheWholeRun) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// With the read-ahead too: it reads no further than the member's end
+// either, so the archive stands right after the member.
 TEST_F(Extraction, ReadStepNeverPassesTheMembersEndAndFoldsTheCrc) {
   const Bytes bytes = AsBytes("abcdefghij");
   WriteFileBytes(archivePath, bytes);
-  win::UniqueFile archive(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      0, nullptr));
-  ASSERT_TRUE(archive);
-  ExtractionContext context;
-  context.ArchiveFile = archive.get();
-  context.Remaining = 7;
+  std::vector<char> ahead(ExtractionContext::Staging::Size);
+  for (char* staging : {static_cast<char*>(nullptr), ahead.data()}) {
+    SCOPED_TRACE(staging ? "read ahead" : "read as asked");
+    win::UniqueFile archive(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    ASSERT_TRUE(archive);
+    ExtractionContext context;
+    context.ArchiveFile = archive.get();
+    context.Input.bytes = staging;
+    context.Remaining = 7;
 
-  char buffer[2048];
-  unsigned requested = 3;
-  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 3u);
-  requested = 2048;
-  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 4u);
-  EXPECT_EQ(std::string(buffer, 4), "defg");
-  EXPECT_EQ(context.Remaining, 0u);
-  EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 0u);
-  EXPECT_EQ(context.Crc, CrcOf(std::span(bytes).first(7)));
+    char buffer[2048];
+    unsigned requested = 3;
+    EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    requested = 2048;
+    EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "defg");
+    EXPECT_EQ(context.Remaining, 0u);
+    EXPECT_EQ(ReadArchiveBlock(buffer, &requested, &context), 0u);
+    EXPECT_EQ(context.Crc, CrcOf(std::span(bytes).first(7)));
+    LARGE_INTEGER at{};
+    ASSERT_TRUE(SetFilePointerEx(archive.get(), LARGE_INTEGER{}, &at, FILE_CURRENT));
+    EXPECT_EQ(at.QuadPart, 7);
+  }
+}
+
+// The output's staging gathers blocks and writes them when full or flushed;
+// the bar moves with every block all the same.
+TEST_F(Extraction, StagedOutputIsWrittenWhenFullOrFlushed) {
+  const std::string path = In("OUT.BIN");
+  win::UniqueFile output(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_TRUE(output);
+  std::vector<char> staging(ExtractionContext::Staging::Size);
+  ExtractionContext context;
+  context.OutputFile = output.get();
+  context.Output.bytes = staging.data();
+  context.ProgressBar = recorder.Window();
+  const unsigned blocks = ExtractionContext::Staging::Size / 4096 + 1;
+  context.TotalSize = std::int64_t{4096} * blocks + 10;
+  const Bytes content = Noise(static_cast<std::size_t>(context.TotalSize), 5);
+
+  auto block = [&](std::size_t at, unsigned count) {
+    std::vector<char> copy(content.begin() + static_cast<std::ptrdiff_t>(at),
+                           content.begin() + static_cast<std::ptrdiff_t>(at + count));
+    WriteOutputBlock(copy.data(), &count, &context);
+  };
+  for (unsigned i = 0; i + 1 < blocks; ++i) block(4096 * i, 4096);
+  EXPECT_TRUE(ReadFileBytes(path).empty());  // all of it still staged: the staging is full, not over
+  block(4096 * (blocks - 1), 4096);
+  EXPECT_EQ(ReadFileBytes(path).size(), ExtractionContext::Staging::Size);
+  block(4096 * blocks, 10);
+  FlushOutput(context);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), content));
+  // A position for every block, though the file got two writes.
+  EXPECT_EQ(recorder.Positions(), (std::vector<int>{6, 12, 18, 24, 29, 35, 41, 47, 53, 59, 65, 71, 76, 82, 88, 94, 100}));
 }
 
 TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
