@@ -71,7 +71,7 @@ enum class Distribution {
   RenameClashes,  // long names that are other members' names, a swap, two members for one long name
   WithTool,       // a second program file, TOOL.EXE
   // A sparse archive of 2 GiB and more: the library's data moved far out.
-  LibraryAcross2GiB,  // starts below 2 GiB and ends above it (sound)
+  LibraryAcross2GiB,  // starts below 2 GiB and ends above it, the directory after it (sound)
   LibraryAt2GiB,      // starts at 2 GiB (the archive is damaged)
 };
 enum class Destination {
@@ -260,22 +260,33 @@ std::string ProductArchive(Distribution distribution) {
   return bytes;
 }
 
-// Writes the archive; the far rows' library data after a hole, which a file
-// system that keeps sparse files stores in a few blocks.
+// Writes the archive; for the far rows, the library's data after a hole
+// (which a file system that keeps sparse files stores in a few blocks), and
+// across the 2 GiB line a copy of the directory after it, above the line,
+// where the header then points.
 bool WriteArchive(const std::string& path, Distribution distribution) {
-  const std::string bytes = ProductArchive(distribution);
+  std::string bytes = ProductArchive(distribution), tail;
+  if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
+    const Bytes library = Library();
+    tail.assign(library.begin(), library.end());
+  }
+  if (distribution == Distribution::LibraryAcross2GiB) {
+    auto* header = reinterpret_cast<std::uint8_t*>(bytes.data());
+    tarn::ArchiveHeader parsed = tarn::ParseArchiveHeader(header);
+    tail += bytes.substr(parsed.DirectoryOffset, std::size_t{tarn::DirectoryEntrySize} * parsed.EntryCount);
+    parsed.DirectoryOffset = FarLibraryOffset(distribution) + static_cast<std::uint32_t>(Library().size());
+    tarn::SerializeArchiveHeader(parsed, header);
+  }
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
             written == bytes.size();
-  if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
-    const Bytes library = Library();
+  if (!tail.empty()) {
     LARGE_INTEGER offset;
     offset.QuadPart = FarLibraryOffset(distribution);
     ok = ok && SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) &&
-         WriteFile(file, library.data(), static_cast<DWORD>(library.size()), &written, nullptr) &&
-         written == library.size();
+         WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr) && written == tail.size();
   }
   CloseHandle(file);
   return ok;
@@ -680,8 +691,8 @@ std::vector<Scenario> Scenarios() {
       {"update_over_read_only_program_files", "", Dist::Complete, D::InstalledReadOnly,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
       // Archives of 2 GiB and more, sparse: data that crosses the 2 GiB line
-      // is read like any other; data that starts on it lies beyond what an
-      // archive may hold, and nothing is extracted.
+      // and a directory above it are read like any other; data that starts
+      // on it lies beyond what an archive may hold, and nothing is extracted.
       {"member_across_2_GiB", "", Dist::LibraryAcross2GiB, D::Missing, FreshScript(Act::No), 0, true, FreshHandOff,
        true, true, false, true},
       {"member_at_2_GiB", "", Dist::LibraryAt2GiB, D::Missing,
