@@ -49,7 +49,7 @@ class Folder {
   static Folder Fresh(const std::string& name);
   const std::string& Path() const { return path_; }  // no trailing backslash
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
-  // Copies the win64 setup.exe in, so that its SetupDir is this folder.
+  // Copies the setup.exe under test in, so that its SetupDir is this folder.
   void CopySetup() const;
   // Writes a file with exactly these bytes.
   void Write(const std::string& name, const std::string& bytes) const;
