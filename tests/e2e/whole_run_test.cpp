@@ -71,6 +71,9 @@ enum class Distribution {
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
   RenameClashes,  // long names that are other members' names, a swap, two members for one long name
   WithTool,       // a second program file, TOOL.EXE
+  // A sparse archive of 2 GiB and more: the library's data moved far out.
+  LibraryAcross2GiB,  // starts below 2 GiB and ends above it, the directory after it (sound)
+  LibraryAt2GiB,      // starts at 2 GiB (the archive is damaged)
 };
 enum class Destination {
   Missing,        // a folder that does not exist yet
@@ -87,6 +90,7 @@ enum class Destination {
   ReadMeOpen,     // installed, and README.TXT open in a reader that shares reading and writing
   ToolHeld,       // installed, and TOOL.EXE held open without sharing
   ProgramLinkedReadOnly,  // installed, diradore.exe a symbolic link to a read-only file outside
+  InstalledReadOnly,  // installed, with last year's diradore.exe and TARNCORE.DLL read-only, as a run leaves them
 };
 
 // Code page 932 texts: characters whose trail byte is 0x5C, the backslash
@@ -199,14 +203,25 @@ std::string OutsideFile(const e2e::Folder& dist, const PlantedLink& link) {
   return dist.File(std::string("outside ") + link.name);
 }
 
+// The library member's bytes.
+Bytes Library() {
+  Bytes library(100000);
+  for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return library;
+}
+
+// Where the far rows put the library's data: across the 2 GiB line, or on it.
+std::uint32_t FarLibraryOffset(Distribution distribution) {
+  return distribution == Distribution::LibraryAcross2GiB ? 0x80000000u - 50000 : 0x80000000u;
+}
+
 // The product's archive: the stand-in diradore.exe (unless left out), a
 // library, and two text files whose long names come back through the
 // rename list; with Japanese names, two more files whose long names are
 // code page 932 texts.
 std::string ProductArchive(Distribution distribution) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
-  Bytes library(100000);
-  for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  const Bytes library = Library();
   const bool japaneseNames =
       distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly;
   std::vector<tarn::RenamePair> renames = {{"README.TXT", "Read Me.txt"}, {"LONGNA~1.TXT", "Long Name File.txt"}};
@@ -241,14 +256,50 @@ std::string ProductArchive(Distribution distribution) {
     std::size_t at = bytes.find("the sample product");
     if (at != std::string::npos) bytes[at] = 'T';
   }
+  tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
+  const std::size_t libraryEntry = header.DirectoryOffset + tarn::DirectoryEntrySize * 3;  // TARNCORE.DLL
+  tarn::DirectoryEntry entry = tarn::ParseDirectoryEntry(archive.data() + libraryEntry);
   if (distribution == Distribution::DirectoryAtZero || distribution == Distribution::DirectoryInMemberData) {
-    tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
-    const tarn::DirectoryEntry library = tarn::ParseDirectoryEntry(
-        archive.data() + header.DirectoryOffset + tarn::DirectoryEntrySize * 3);  // TARNCORE.DLL
-    header.DirectoryOffset = distribution == Distribution::DirectoryAtZero ? 0 : library.DataOffset + 1000;
+    header.DirectoryOffset = distribution == Distribution::DirectoryAtZero ? 0 : entry.DataOffset + 1000;
     tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
   }
+  if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
+    entry.DataOffset = FarLibraryOffset(distribution);
+    tarn::SerializeDirectoryEntry(entry, reinterpret_cast<std::uint8_t*>(bytes.data()) + libraryEntry);
+  }
   return bytes;
+}
+
+// Writes the archive; for the far rows, the library's data after a hole
+// (which a file system that keeps sparse files stores in a few blocks), and
+// across the 2 GiB line a copy of the directory after it, above the line,
+// where the header then points.
+bool WriteArchive(const std::string& path, Distribution distribution) {
+  std::string bytes = ProductArchive(distribution), tail;
+  if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
+    const Bytes library = Library();
+    tail.assign(library.begin(), library.end());
+  }
+  if (distribution == Distribution::LibraryAcross2GiB) {
+    auto* header = reinterpret_cast<std::uint8_t*>(bytes.data());
+    tarn::ArchiveHeader parsed = tarn::ParseArchiveHeader(header);
+    tail += bytes.substr(parsed.DirectoryOffset, std::size_t{tarn::DirectoryEntrySize} * parsed.EntryCount);
+    parsed.DirectoryOffset = FarLibraryOffset(distribution) + static_cast<std::uint32_t>(Library().size());
+    tarn::SerializeArchiveHeader(parsed, header);
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+  if (!tail.empty()) {
+    LARGE_INTEGER offset;
+    offset.QuadPart = FarLibraryOffset(distribution);
+    ok = ok && SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) &&
+         WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr) && written == tail.size();
+  }
+  CloseHandle(file);
+  return ok;
 }
 
 // The names in a folder, sorted.
@@ -319,9 +370,11 @@ Shortcut ReadShortcut(const std::string& file) {
   return shortcut;
 }
 
-bool UninstallKeyExists() {
+// The installer writes the key in the view of a 32-bit program, whatever its
+// own build (a 64-bit Windows keeps that view apart, under Wow6432Node).
+bool UninstallKeyExists(REGSAM view = KEY_WOW64_32KEY) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
@@ -647,6 +700,17 @@ std::vector<Scenario> Scenarios() {
        true, UpdateHandOff, true, true, false, true},
       {"program_a_link_to_a_read_only_file", "", Dist::Complete, D::ProgramLinkedReadOnly,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      {"update_over_read_only_program_files", "", Dist::Complete, D::InstalledReadOnly,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      // Archives of 2 GiB and more, sparse: data that crosses the 2 GiB line
+      // and a directory above it are read like any other; data that starts
+      // on it lies beyond what an archive may hold, and nothing is extracted.
+      {"member_across_2_GiB", "", Dist::LibraryAcross2GiB, D::Missing, FreshScript(Act::No), 0, true, FreshHandOff,
+       true, true, false, true},
+      {"member_at_2_GiB", "", Dist::LibraryAt2GiB, D::Missing,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
+        {Error("Damaged PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
   };
 }
 
@@ -681,7 +745,9 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
   dist.CopySetup();
   if (scenario.distribution != Distribution::NoVersionFile) dist.Write("VERSION.DAT", SetupVersion);
-  if (scenario.distribution != Distribution::NoArchive) dist.Write("23one.pax", ProductArchive(scenario.distribution));
+  if (scenario.distribution != Distribution::NoArchive) {
+    ASSERT_TRUE(WriteArchive(dist.File("23one.pax"), scenario.distribution)) << dist.File("23one.pax");
+  }
 
   // The destination, with a blank in its name.
   std::string destination = dist.File("Tarn Dest");
@@ -742,6 +808,12 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     if (scenario.destination == Destination::ToolHeld) {
       dist.Write("Tarn Dest\\TOOL.EXE", "Last year's tool.\r\n");
       ASSERT_TRUE(held.Hold(destination + "\\TOOL.EXE"));
+    }
+    if (scenario.destination == Destination::InstalledReadOnly) {
+      for (const char* program : {"diradore.exe", "TARNCORE.DLL"}) {
+        dist.Write(std::string("Tarn Dest\\") + program, "last year's");
+        SetFileAttributesA((destination + "\\" + program).c_str(), FILE_ATTRIBUTE_READONLY);
+      }
     }
     if (scenario.destination == Destination::ProgramLinkedReadOnly) {
       dist.Write("outside diradore.exe", "outside");
@@ -844,6 +916,13 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
       EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
     }
+    // The library is the archive's, wherever its data lay, and read-only,
+    // also over last year's read-only copy.
+    const Bytes library = Library();
+    EXPECT_EQ(ReadFileText(destination + "\\TARNCORE.DLL"), std::string(library.begin(), library.end())) << name;
+    EXPECT_EQ(GetFileAttributesA((destination + "\\TARNCORE.DLL").c_str()) & FILE_ATTRIBUTE_READONLY,
+              DWORD{FILE_ATTRIBUTE_READONLY})
+        << name;
     const std::string readMe = ReadFileText(destination + (readMeRenamed ? "\\Read Me.txt" : "\\README.TXT"));
     EXPECT_EQ(readMe, scenario.distribution == Distribution::DamagedMember ? "Tarn-Etc, The sample product.\r\n"
                                                                            : "Tarn-Etc, the sample product.\r\n");
@@ -867,6 +946,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 
   // The registry.
   EXPECT_EQ(UninstallKeyExists() && UninstallValue("DisplayName") != "(missing)", scenario.uninstallKey) << name;
+  EXPECT_FALSE(UninstallKeyExists(KEY_WOW64_64KEY)) << name << ": the key is in the 64-bit view";
   if (scenario.uninstallKey) {
     EXPECT_EQ(UninstallValue("DisplayName"), "Tarn-Etc for 2023");
     EXPECT_EQ(UninstallValue("UninstallString"), "\"" + destination + "\\diradore.exe\" UNINSTALL");

@@ -83,7 +83,7 @@ std::string WindowsPath(const std::string& path) {
   return result;
 }
 
-std::string SetupExePath() { return WindowsPath(TARN_BINARY_DIR "/setup/setup.exe"); }
+std::string SetupExePath() { return WindowsPath(TARN_SETUP_EXE); }
 
 std::string ScratchRoot() { return WindowsPath(TARN_BINARY_DIR "/tests/e2e/scratch"); }
 

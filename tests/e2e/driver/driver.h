@@ -34,7 +34,8 @@ inline constexpr const char* DialogClass = "#32770";
 // How long a wait goes on before giving up (a safety net, not a measure).
 inline constexpr DWORD DefaultTimeoutMs = 60000;
 
-// The win64 build's setup.exe, as a Windows path (Z:\...).
+// The setup.exe the tests drive (the build's own, or the release one when the
+// build names it), as a Windows path (Z:\...).
 std::string SetupExePath();
 // A Unix path as Wine sees it (Z: is the Unix root); other paths unchanged.
 std::string WindowsPath(const std::string& path);
@@ -48,7 +49,7 @@ class Folder {
   static Folder Fresh(const std::string& name);
   const std::string& Path() const { return path_; }  // no trailing backslash
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
-  // Copies the win64 setup.exe in, so that its SetupDir is this folder.
+  // Copies the setup.exe under test in, so that its SetupDir is this folder.
   void CopySetup() const;
   // Writes a file with exactly these bytes.
   void Write(const std::string& name, const std::string& bytes) const;
