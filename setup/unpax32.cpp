@@ -110,7 +110,8 @@ void FinishFile(HANDLE file, const tarn::DirectoryEntry& entry, bool readOnly) {
     basic.CreationTime = basic.LastAccessTime = time;
   }
   if (readOnly) basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
-  if (basic.CreationTime.QuadPart != 0 || readOnly) SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  if (basic.CreationTime.QuadPart != 0 || readOnly)
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // The files this run has written, by identity: what a later name of theirs

@@ -387,7 +387,8 @@ TEST_F(Extraction, StagedOutputIsWrittenWhenFullOrFlushed) {
   FlushOutput(context);
   EXPECT_TRUE(SameBytes(ReadFileBytes(path), content));
   // A position for every block, though the file got two writes.
-  EXPECT_EQ(recorder.Positions(), (std::vector<int>{6, 12, 18, 24, 29, 35, 41, 47, 53, 59, 65, 71, 76, 82, 88, 94, 100}));
+  EXPECT_EQ(recorder.Positions(),
+            (std::vector<int>{6, 12, 18, 24, 29, 35, 41, 47, 53, 59, 65, 71, 76, 82, 88, 94, 100}));
 }
 
 TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
