@@ -46,7 +46,8 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
 }
 
 bool DamagesArchive(EntryProblem problem) {
-  return problem != EntryProblem::None && problem != EntryProblem::NameNotPlain && problem != EntryProblem::NameIsDevice;
+  return problem != EntryProblem::None && problem != EntryProblem::NameNotPlain &&
+         problem != EntryProblem::NameIsDevice;
 }
 
 namespace {

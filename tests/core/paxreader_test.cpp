@@ -308,8 +308,8 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
       {"no members, offset beyond the file", withHeader(Bytes(12), 0, 0xFFFFFFFF), D::None},
       {"two members sharing their data", shared, D::None},
       // Names are each member's own matter, whatever the code page.
-      {"a name that is not plain", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\UP"); }),
-       D::None},
+      {"a name that is not plain",
+       withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\UP"); }), D::None},
       {"an empty name", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, ""); }), D::None},
       {"an empty member past the end", withEntry(last, 1, [&](tarn::DirectoryEntry& e) { e.DataOffset = 0x7FFFFFF0; }),
        D::None},
@@ -322,10 +322,15 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
       {"directory on a run of zeros", withHeader(blank, 2, zeros), D::DamagedEntry, 0, P::EntryOfZeros},
       // Plain names, yet the directory now reaches into the data.
       {"directory one entry on", withHeader(first, 4, 12 + 33), D::DamagedEntry, 0, P::DataOverlapsDirectory},
-      {"a control character in a name", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "UP\x1B.TXT"); }),
-       D::DamagedEntry, 2, P::NameHasControlByte},
+      {"a control character in a name",
+       withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "UP\x1B.TXT"); }), D::DamagedEntry, 2,
+       P::NameHasControlByte},
       {"an imploded member that decodes to nothing, its stream past the end",
-       withEntry(last, 1, [&](tarn::DirectoryEntry& e) { e.CompressedSize = 4; e.DataOffset = static_cast<std::uint32_t>(last.size()); }),
+       withEntry(last, 1,
+                 [&](tarn::DirectoryEntry& e) {
+                   e.CompressedSize = 4;
+                   e.DataOffset = static_cast<std::uint32_t>(last.size());
+                 }),
        D::DamagedEntry, 1, P::DataBeyondArchive},
       {"data beyond the end", withEntry(last, 3, [](tarn::DirectoryEntry& e) { e.UncompressedSize += 1000; }),
        D::DamagedEntry, 3, P::DataBeyondArchive},

@@ -905,15 +905,16 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_EQ(std::count(listing.begin(), listing.end(), member), 1) << member;
     }
   }
-  if (scenario.distribution == Distribution::KatakanaMember || scenario.distribution == Distribution::AccentedMember) {
+  if (scenario.distribution == Distribution::KatakanaMember ||
+      scenario.distribution == Distribution::AccentedMember) {
     // Every other member, and nothing else: not the member under any name,
     // nor a folder of its first character (ƒ in 1252), nor a file beside
     // the destination.
     EXPECT_EQ(FolderListing(destination),
               (std::vector<std::string>{"DIRADORE.EXE", "Long Name File.txt", "Read Me.txt", "TARNCORE.DLL",
                                         "diradore.log", "diradore.seen"}));
-    EXPECT_EQ(FolderListing(dist.Path()), (std::vector<std::string>{"23one.pax", "TARN.INI", "Tarn Dest", "VERSION.DAT",
-                                                                    "setup.exe"}));
+    EXPECT_EQ(FolderListing(dist.Path()),
+              (std::vector<std::string>{"23one.pax", "TARN.INI", "Tarn Dest", "VERSION.DAT", "setup.exe"}));
   }
   if (scenario.distribution == Distribution::RenameClashes) {
     for (const auto& [file, content] : ClashesAfterwards) EXPECT_EQ(ReadFileText(destination + "\\" + file), content) << file;

@@ -464,7 +464,8 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
   auto cut = [](const Bytes& a, std::size_t size) { return Bytes(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(size)); };
   const Bytes first = DirectoryFirst(whole);
   // Zeros before the directory, which the header then points into.
-  Bytes zeros = ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("BLANK.DAT", Bytes(4 * tarn::DirectoryEntrySize + 7, 0))});
+  Bytes zeros =
+      ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("BLANK.DAT", Bytes(4 * tarn::DirectoryEntrySize + 7, 0))});
   tarn::SerializeArchiveHeader({3, EntryOf(zeros, 1).DataOffset + 3}, zeros.data());
   const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", Noise(2000, 3))}));
 
@@ -485,7 +486,8 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
       {"directory in a member's data", withHeader(3, EntryOf(whole, 1).DataOffset + 100)},
       {"directory one entry early", withHeader(3, directory - tarn::DirectoryEntrySize)},
       {"a name length above 12", withEntry(1, [](tarn::DirectoryEntry& e) { e.nameLength = 13; })},
-      {"a control character in a name", withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "TAB\tX"); })},
+      {"a control character in a name",
+       withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "TAB\tX"); })},
       {"a name length above 12 on a name that is not plain",
        withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); e.nameLength = 200; })},
       {"directory on a run of zeros", zeros},
@@ -524,7 +526,8 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
        {std::tuple{"directory first, data in another order", reordered, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
         std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}},
         std::tuple{"an empty member past the end", emptyFar, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
-        std::tuple{"an empty member at 2 GiB", emptyAt2GiB, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}}}) {
+        std::tuple{"an empty member at 2 GiB", emptyAt2GiB,
+                   std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}}}) {
     SCOPED_TRACE(label);
     NewDestination("sound" + std::to_string(++n));
     Extract(archive);

@@ -376,7 +376,8 @@ TEST_F(PaxTool, NamesThatAreNotPlainInTheCodePagePassOneMemberOver) {
     std::set<std::string> expected = {"GOOD.TXT", "LAST.TXT"};
     if (plain) expected.insert(c.extractedAs);
     std::set<std::string> extracted;
-    for (auto& e : fs::recursive_directory_iterator(dir_ / "in")) extracted.insert(fs::relative(e.path(), dir_ / "in" / "out").string());
+    for (auto& e : fs::recursive_directory_iterator(dir_ / "in"))
+      extracted.insert(fs::relative(e.path(), dir_ / "in" / "out").string());
     expected.insert(".");  // the folder itself, seen from inside
     EXPECT_EQ(extracted, expected);
   }
