@@ -121,9 +121,11 @@ using WrittenFiles = std::vector<win::FileIdentity>;
 void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
                    ExtractionContext& context, WrittenFiles& written) {
   Seek(context.ArchiveFile, entry.DataOffset);
-  // The directory was judged before: the name is a well-formed file name.
-  // A device's name would open the device: such a member is passed over.
-  if (tarn::IsDeviceName(entry.Name(), AnsiCodePage())) return;
+  // A name that is no plain file name in this machine's code page (one made
+  // in another code page, or a device's, which would open the device) is
+  // passed over: that member alone, silently, and nothing is written
+  // outside the folder.
+  if (!tarn::IsPlainFileName(entry.Name(), AnsiCodePage())) return;
   const std::string path = folder + std::string(entry.Name());
 
   // An older file is stripped of its attributes and written in place; a
@@ -207,7 +209,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   // the run (at most 65,535 entries), so what is extracted is what was judged.
   ArchiveSource source(archive.get());
   const tarn::ArchiveDirectory directory = tarn::ReadArchiveDirectory(source);
-  if (!tarn::JudgeDirectory(directory, source.Size(), AnsiCodePage()).Sound()) FatalError(nullptr, DamagedArchiveText);
+  if (!tarn::JudgeDirectory(directory, source.Size()).Sound()) FatalError(nullptr, DamagedArchiveText);
 
   WrittenFiles written;
   {

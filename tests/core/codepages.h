@@ -15,6 +15,8 @@ inline const tarn::CodePageTraits Cp1252{nullptr, {"\xB9", "\xB2", "\xB3"}};
 // Shift-JIS: double bytes, no superscript digits (0xB9, 0xB2, 0xB3 are
 // half-width katakana).
 inline const tarn::CodePageTraits Cp932{tarn::IsLeadByte932, {}};
+// Simplified Chinese (GBK): double bytes, no superscript digits.
+inline const tarn::CodePageTraits Cp936{tarn::IsLeadByte936, {}};
 // Unified Hangul: double bytes, the superscripts as double bytes.
 inline const tarn::CodePageTraits Cp949{tarn::IsLeadByte949, {"\xA9\xF6", "\xA9\xF7", "\xA9\xF8"}};
 // Greek: the superscripts 2 and 3 only (0xB9 is a capital letter).

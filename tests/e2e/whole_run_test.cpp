@@ -68,6 +68,12 @@ enum class Distribution {
   JapaneseCaseOnly,  // the Japanese names, and A.TXT whose long name is member ソ.TXT's in lower case
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
+  DirectoryOnZeros,       // the offset points into a member of zeros, BLANK.DAT
+  // Among the members, one whose name was made in another code page and is
+  // no plain file name in the installing one: ソ.TXT of code page 932 (its
+  // trail byte a backslash in 1252), or café.txt of 1252 (0xE9 a lead byte
+  // without its trail byte in 932).
+  KatakanaMember, AccentedMember,
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
   RenameClashes,  // long names that are other members' names, a swap, two members for one long name
   WithTool,       // a second program file, TOOL.EXE
@@ -113,6 +119,7 @@ const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
 // was written by this run, so it keeps its name and A.TXT keeps its own.
 const tarn::RenamePair CaseOnlyRename = {"A.TXT", So + ".txt"};
 const std::string CaseOnlyMembers[] = {"A.TXT", So + ".TXT"};
+const std::string KatakanaMember = So + ".TXT", AccentedMember = "caf\xE9.txt";
 
 struct Scenario {
   const char* name;
@@ -240,6 +247,9 @@ std::string ProductArchive(Distribution distribution) {
     for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   if (distribution == Distribution::WithTool) writer.AddStored("TOOL.EXE", AsBytes(ToolText), stamp);
+  if (distribution == Distribution::KatakanaMember) writer.AddStored(KatakanaMember, AsBytes("foreign"), stamp);
+  if (distribution == Distribution::AccentedMember) writer.AddStored(AccentedMember, AsBytes("foreign"), stamp);
+  if (distribution == Distribution::DirectoryOnZeros) writer.AddStored("BLANK.DAT", Bytes(4096, 0), stamp);
   if (distribution == Distribution::JapaneseCaseOnly) {
     for (const std::string& member : CaseOnlyMembers) writer.AddStored(member, AsBytes(member), stamp);
     renames.push_back(CaseOnlyRename);
@@ -261,6 +271,12 @@ std::string ProductArchive(Distribution distribution) {
   tarn::DirectoryEntry entry = tarn::ParseDirectoryEntry(archive.data() + libraryEntry);
   if (distribution == Distribution::DirectoryAtZero || distribution == Distribution::DirectoryInMemberData) {
     header.DirectoryOffset = distribution == Distribution::DirectoryAtZero ? 0 : entry.DataOffset + 1000;
+    tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  }
+  if (distribution == Distribution::DirectoryOnZeros) {
+    // BLANK.DAT follows the library.
+    const std::size_t blank = libraryEntry + tarn::DirectoryEntrySize;
+    header.DirectoryOffset = tarn::ParseDirectoryEntry(archive.data() + blank).DataOffset + 100;
     tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
   }
   if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
@@ -645,6 +661,13 @@ std::vector<Scenario> Scenarios() {
       {"directory_in_member_data", "", Dist::DirectoryInMemberData, D::Installed,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
        1, false, "", false, false, false, true},
+      {"directory_on_zeros", "", Dist::DirectoryOnZeros, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
+      // An archive made in code page 932 installed where 1252 is the ANSI
+      // code page: ソ.TXT is passed over, silently, the rest installs.
+      {"member_named_in_code_page_932", "", Dist::KatakanaMember, D::Missing, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
       {"program_missing_from_archive", "", Dist::NoProgram, D::Missing,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
         {ProgramNotStarted, Act::Ok},
@@ -683,6 +706,9 @@ std::vector<Scenario> Scenarios() {
       {"japanese_125_character_destination", "", Dist::JapaneseNames, D::JapaneseDeep, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
       {"japanese_case_only_long_name", "", Dist::JapaneseCaseOnly, D::Japanese, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      // And one made in code page 1252 where 932 is: café.txt is passed over.
+      {"japanese_member_named_in_code_page_1252", "", Dist::AccentedMember, D::Missing, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
       // Windows takes COM¹ and LPT² for ports: the members are passed over.
       {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
@@ -769,8 +795,11 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     } else {
       destination = JapaneseDeepDestination;
     }
-  } else if (scenario.distribution == Distribution::SuperscriptPorts) {
-    ASSERT_EQ(GetACP(), 1252u) << "the superscript ports are those of code page 1252";
+  } else if (scenario.distribution == Distribution::SuperscriptPorts ||
+             scenario.distribution == Distribution::KatakanaMember) {
+    ASSERT_EQ(GetACP(), 1252u) << "the row's member names are judged in code page 1252";
+  } else if (scenario.distribution == Distribution::AccentedMember) {
+    ASSERT_EQ(GetACP(), 932u) << "the row's member names are judged in code page 932";
   }
   HeldFile held;
   if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume && !japanese) {
@@ -875,6 +904,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_EQ(ReadFileText(destination + "\\" + member), member);
       EXPECT_EQ(std::count(listing.begin(), listing.end(), member), 1) << member;
     }
+  }
+  if (scenario.distribution == Distribution::KatakanaMember ||
+      scenario.distribution == Distribution::AccentedMember) {
+    // Every other member, and nothing else: not the member under any name,
+    // nor a folder of its first character (ƒ in 1252), nor a file beside
+    // the destination.
+    EXPECT_EQ(FolderListing(destination),
+              (std::vector<std::string>{"DIRADORE.EXE", "Long Name File.txt", "Read Me.txt", "TARNCORE.DLL",
+                                        "diradore.log", "diradore.seen"}));
+    EXPECT_EQ(FolderListing(dist.Path()),
+              (std::vector<std::string>{"23one.pax", "TARN.INI", "Tarn Dest", "VERSION.DAT", "setup.exe"}));
   }
   if (scenario.distribution == Distribution::RenameClashes) {
     for (const auto& [file, content] : ClashesAfterwards) EXPECT_EQ(ReadFileText(destination + "\\" + file), content) << file;

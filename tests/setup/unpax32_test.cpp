@@ -1,8 +1,8 @@
 // Proves ExtractArchive on archives made here with the core's writer: every
 // member kind comes out whole, the progress positions (sent only when they
 // change), damaged members, damaged directories (files that are no archive,
-// directories out of place or on junk, names that are not plain), the rename
-// list, file times and attributes,
+// directories out of place or on junk), names that are not plain passed
+// over, the rename list, file times and attributes,
 // and the failures that are reported or raised.
 #include <gtest/gtest.h>
 
@@ -463,6 +463,10 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
   };
   auto cut = [](const Bytes& a, std::size_t size) { return Bytes(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(size)); };
   const Bytes first = DirectoryFirst(whole);
+  // Zeros before the directory, which the header then points into.
+  Bytes zeros =
+      ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("BLANK.DAT", Bytes(4 * tarn::DirectoryEntrySize + 7, 0))});
+  tarn::SerializeArchiveHeader({3, EntryOf(zeros, 1).DataOffset + 3}, zeros.data());
   const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", Noise(2000, 3))}));
 
   struct Case {
@@ -481,8 +485,12 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
       {"directory inside the header", withHeader(3, 4)},
       {"directory in a member's data", withHeader(3, EntryOf(whole, 1).DataOffset + 100)},
       {"directory one entry early", withHeader(3, directory - tarn::DirectoryEntrySize)},
-      {"a name that is not plain", withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); })},
       {"a name length above 12", withEntry(1, [](tarn::DirectoryEntry& e) { e.nameLength = 13; })},
+      {"a control character in a name",
+       withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "TAB\tX"); })},
+      {"a name length above 12 on a name that is not plain",
+       withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); e.nameLength = 200; })},
+      {"directory on a run of zeros", zeros},
       {"data on the header", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 9; })},
       {"data on the directory", withEntry(2, [&](tarn::DirectoryEntry& e) { e.DataOffset = directory + 30; })},
       {"data at 2 GiB", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 0x80000000u; })},
@@ -505,44 +513,59 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
     tarn::SerializeDirectoryEntry(EntryOf(first, 2 - k),
                                   reordered.data() + tarn::ArchiveHeaderSize + tarn::DirectoryEntrySize * k);
   const Bytes shared = withEntry(2, [&](tarn::DirectoryEntry& e) { e = EntryOf(whole, 0); tarn::SetMemberName(e, "COPY.TXT"); });
+  // An empty member reads nothing, wherever its offset points.
+  const Bytes emptyFar = withEntry(2, [&](tarn::DirectoryEntry& e) {
+    e.UncompressedSize = e.MemberCrc = 0;
+    e.DataOffset = static_cast<std::uint32_t>(whole.size()) + 5000;
+  });
+  const Bytes emptyAt2GiB = withEntry(2, [&](tarn::DirectoryEntry& e) {
+    e.UncompressedSize = e.MemberCrc = 0;
+    e.DataOffset = 0x80000000u;
+  });
   for (const auto& [label, archive, files] :
        {std::tuple{"directory first, data in another order", reordered, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
-        std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}}}) {
+        std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}},
+        std::tuple{"an empty member past the end", emptyFar, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
+        std::tuple{"an empty member at 2 GiB", emptyAt2GiB,
+                   std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}}}) {
     SCOPED_TRACE(label);
     NewDestination("sound" + std::to_string(++n));
     Extract(archive);
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(Listing(destination), files);
     EXPECT_TRUE(SameBytes(ReadFileBytes(In("ONE.TXT")), AsBytes("one")));
+    if (archive == emptyFar || archive == emptyAt2GiB) {
+      EXPECT_TRUE(ReadFileBytes(In("THREE.TXT")).empty());
+    }
   }
 }
 
-TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
-  struct Case {
-    std::string name;
-    std::size_t nameLength;
-  };
-  std::vector<Case> cases;
-  for (std::string name : {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "x*y", "x?y", "a<b", "a|b",
-                           "a\"b", "TAB\tX", "DOT.", "BLANK "})
-    cases.push_back({name, name.size()});
-  cases.push_back({"ABCDEFGHIJKL", 13});  // a length byte above 12
-  cases.push_back({"ABCDEFGHIJKL", 200});
-
+// A name that is no plain file name in the ANSI code page (here 1252) may
+// come from a sound archive made in another one (0x83 0x5C is a katakana in
+// code page 932 and ends in a backslash here): that member alone is passed
+// over, silently, the others are extracted, and nothing is written outside
+// the destination.
+TEST_F(Extraction, NamesThatAreNotPlainFilesArePassedOver) {
+  const std::string names[] = {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "x*y", "x?y", "a<b", "a|b",
+                               "a\"b", "DOT.", "BLANK ", "\x83\x5C.TXT", "a\\"};
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.name + "\" length " + std::to_string(c.nameLength));
+  for (const std::string& name : names) {
+    SCOPED_TRACE("\"" + name + "\"");
     NewDestination("case" + std::to_string(++n));
     ASSERT_TRUE(CreateDirectoryA(In("a").c_str(), nullptr));
     tarn::PaxWriter writer;
     writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
-    AddRawStored(writer, c.name, AsBytes("unsafe"), CrcOf(AsBytes("unsafe")), c.nameLength);
-    ExpectDamaged(writer.Finish(), {"a"});
+    writer.AddStored(name, AsBytes("unsafe"), SampleStamp);
+    writer.AddStored("LAST.TXT", AsBytes("last"), SampleStamp);
+    Extract(writer.Finish());
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT", "LAST.TXT", "a"}));
     EXPECT_TRUE(Listing(In("a")).empty());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("LAST.TXT")), AsBytes("last")));
   }
   EXPECT_FALSE(FileExists(temp / "UP.TXT"));
   EXPECT_FALSE(FileExists("c:tarnx1"));
-  EXPECT_EQ(Listing(temp.Path()).size(), cases.size() + 2);  // the destinations, "dest" and the archive
+  EXPECT_EQ(Listing(temp.Path()).size(), std::size(names) + 2);  // the destinations, "dest" and the archive
 }
 
 // A device's name is a name a sound archive may carry (made where it is no
