@@ -161,6 +161,7 @@ const char* const NewLongNameText = "A long name, this year's.\r\n";
 const char* const OldLongNameText = "Last year's long name.\r\n";
 const char* const UsersReadMeText = "The user's own notes.\r\n";
 const char* const OutsideFolders[] = {"outside folder 1", "outside folder 2"};
+const char* const FolderLinkNames[] = {"TOOL.EXE", "Long Name File.txt"};
 
 // The system's text for an error code, as the installer shows it.
 std::string SystemText(DWORD code) {
@@ -171,18 +172,31 @@ std::string SystemText(DWORD code) {
   return std::string(buffer, n);
 }
 
+// A path on Wine's Z: drive as Unix sees it.
+std::string UnixPath(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
+}
+
 // A Unix symbolic link made by ln through Wine (Wine's own call makes none);
 // both paths on Wine's Z: drive.
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
-  auto unixPath = [](std::string path) {
-    for (char& c : path) c = c == '\\' ? '/' : c;
-    return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
-  };
-  e2e::SetupProcess ln("Z:\\bin", " -s \"" + unixPath(target) + "\" \"" + unixPath(link) + "\"", "ln");
+  e2e::SetupProcess ln("Z:\\bin", " -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"", "ln");
   // A Unix program's exit code does not reach us: the link is looked for.
   ln.WaitForExit(5000);
   for (int tries = 0; tries < 100 && !Exists(link); ++tries) Sleep(50);
   return Exists(link);
+}
+
+// Removes Unix symbolic links themselves, by rm through Wine: Wine's calls
+// would remove the folder a link points to, and see no dangling link.
+void RemoveSymbolicLinks(const std::vector<std::string>& links) {
+  std::string arguments = " -f";
+  for (const std::string& link : links) arguments += " \"" + UnixPath(link) + "\"";
+  e2e::SetupProcess rm("Z:\\bin", arguments, "rm");
+  rm.WaitForExit(5000);
+  for (const std::string& link : links)
+    for (int tries = 0; tries < 100 && Exists(link); ++tries) Sleep(50);
 }
 
 // Links under the members' names, each to a file outside the destination
@@ -780,6 +794,15 @@ class WholeRun : public ::testing::TestWithParam<Scenario> {
 TEST_P(WholeRun, AsTheUserMeetsIt) {
   const Scenario& scenario = GetParam();
   const std::string name = scenario.name;
+  // Links to folders go first, by themselves: removing the tree would
+  // remove the folders they point to and leave the links.
+  auto removeFolderLinks = [&] {
+    std::vector<std::string> links;
+    for (const char* link : FolderLinkNames)
+      links.push_back(e2e::ScratchRoot() + "\\whole_" + name + "\\Tarn Dest\\" + link);
+    RemoveSymbolicLinks(links);
+  };
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
   RemoveTree(e2e::ScratchRoot() + "\\whole_" + name);
   e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
   dist.CopySetup();
@@ -843,10 +866,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       }
     }
     if (scenario.destination == Destination::FolderLinks) {
-      const char* const linkNames[] = {"TOOL.EXE", "Long Name File.txt"};
       for (int k = 0; k < 2; ++k) {
         ASSERT_TRUE(CreateDirectoryA(dist.File(OutsideFolders[k]).c_str(), nullptr));
-        ASSERT_TRUE(MakeSymbolicLink(dist.File(OutsideFolders[k]), destination + "\\" + linkNames[k])) << linkNames[k];
+        ASSERT_TRUE(MakeSymbolicLink(dist.File(OutsideFolders[k]), destination + "\\" + FolderLinkNames[k]))
+            << FolderLinkNames[k];
       }
     }
     if (scenario.destination == Destination::RenameListHeld) {
@@ -1051,6 +1074,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
   if (japanese) RemoveTree(japaneseParent);
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),

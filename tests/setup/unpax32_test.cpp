@@ -953,10 +953,11 @@ TEST(FullDisk, FailedWritesAreReportedOncePerMember) {
   for (const ShownBox& box : boxes.Shown()) texts.push_back(box.text);
   const std::string full = SystemText(ERROR_DISK_FULL);
   EXPECT_EQ(texts, (std::vector<std::string>{full, full}));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\Big Binary.bin"), AsBytes("older")));
+  ASSERT_TRUE(FileExists(destination + "\\BIG.BIN"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\SMALL.TXT"), AsBytes("small")));
   EXPECT_LT(ReadFileBytes(destination + "\\BIG.BIN").size(), big.size());
   EXPECT_LT(ReadFileBytes(destination + "\\BIGZ.TXT").size(), prose.size());
-  EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\Big Binary.bin"), AsBytes("older")));
   EXPECT_EQ(recorder.Positions().back(), 100);
   for (const char* name : {"SMALL.TXT", "BIG.BIN", "BIGZ.TXT", "SETUP.DAT", "Big Binary.bin"})
     DeleteFileA((destination + "\\" + name).c_str());
