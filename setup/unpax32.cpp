@@ -125,10 +125,11 @@ struct WrittenFile {
 };
 using WrittenFiles = std::vector<WrittenFile>;
 
-WrittenFile* Find(WrittenFiles& written, const win::Entry& entry) {
-  if (!entry.exists) return nullptr;
+// None for an identity not known (all zero).
+WrittenFile* Find(WrittenFiles& written, const win::FileIdentity& identity) {
+  if (identity == win::FileIdentity()) return nullptr;
   for (WrittenFile& file : written)
-    if (file.identity == entry.identity) return &file;
+    if (file.identity == identity) return &file;
   return nullptr;
 }
 
@@ -190,14 +191,16 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
 // itself under its short alias, a hard link or another case. Otherwise, and
 // when the rename fails, the member keeps its short name.
 void RestoreLongName(const std::string& from, const std::string& to, WrittenFiles& written, bool update) {
-  WrittenFile* const source = Find(written, win::LookAt(from));
-  bool moved = MoveFileA(from.c_str(), to.c_str());  // a change of case alone too
+  win::FileIdentity before, after;
+  bool moved = win::MoveToFreeName(from, to, before, after);  // a change of case alone too
+  WrittenFile* const source = Find(written, before);
   if (!moved) {
     const win::Entry target = win::LookAt(to);
-    if (!update || !source || !source->whole || !target.exists || Find(written, target)) return;
+    if (!update || !source || !source->whole || !target.exists || Find(written, target.identity)) return;
     moved = win::MoveReplacing(from, to);
+    after = win::LookAt(to).identity;
   }
-  if (moved && source) source->identity = win::LookAt(to).identity;
+  if (moved && source) source->identity = after;
 }
 
 // A failed open, read or close of the list, or a failed delete afterwards,

@@ -165,7 +165,7 @@ bool Rename(HANDLE file, const std::string& to, bool replace = true) {
   // Test builds refuse as Windows does where Wine gives way: the name of a
   // read-only file cannot be replaced (Wine replaces it). A Unix link under
   // the name shows its target's attributes, not its own.
-  const Entry target = LookAt(to);
+  const Entry target = replace ? LookAt(to) : Entry();
   if ((target.attributes & FILE_ATTRIBUTE_READONLY) && !target.folder && (!target.linked || target.links > 1)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -289,6 +289,19 @@ bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes) {
   if (!entry) return false;
   const Entry held = Inspect(entry.get(), LastName(path));
   return held.exists && !held.linked && SetAttributes(entry.get(), attributes);
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after) {
+  UniqueFile source = OpenEntry(from, DELETE | FILE_READ_ATTRIBUTES);
+  if (!source) return false;
+  if (!BearsName(source.get(), LastName(from))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  before = IdentityOf(source.get());
+  if (!Rename(source.get(), to, false)) return false;
+  after = IdentityOf(source.get());
+  return true;
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {

@@ -62,6 +62,15 @@ UniqueFile CreateMemberFile(const std::string& folder, const std::string& name);
 // target. False, with the last error set, when `to` keeps its name.
 bool MoveReplacing(const std::string& from, const std::string& to);
 
+// Gives `from` the name `to` where that is free (or names the same file in
+// another case), never replacing a file. An entry that shows another file
+// (a platform that follows links: Wine would move what a Unix link points
+// to) keeps its name. `before` and `after` receive the file's identity
+// under each name (a volume may number a file anew when it is renamed: FAT,
+// to a longer name); `before` is left as it was when `from` could not be
+// looked at. False, with the last error set, when `from` keeps its name.
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after);
+
 // Sets the attributes of the file under `path` (0 clears them), never
 // through a link: false, and nothing changed, for a link or a missing entry.
 bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes);

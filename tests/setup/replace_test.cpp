@@ -373,6 +373,32 @@ TEST_F(Replacing, AFolderLinkNeverTakesItsFolderWithIt) {
   EXPECT_FALSE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
   EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt", "TOOL.EXE"}));
+  for (const char* link : {"TOOL.EXE", "Long Name.txt"}) RemoveUnixSymlink(folder, link);
+}
+
+// A long name where it is free: the file moves, and its identity under each
+// name is told (here numbered anew under the longer name, as FAT does). A
+// name that is taken stays, and so does an entry that shows another file:
+// Wine would move the file a Unix link points to.
+TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
+  WriteFileText(folder + "\\A.TXT", "a");
+  WriteFileText(folder + "\\B.TXT", "b");
+  const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
+  win::FileIdentity before, after;
+  win::seam::RenumberLongNames(true);
+  EXPECT_TRUE(win::MoveToFreeName(folder + "\\A.TXT", folder + "\\Alpha Long.txt", before, after));
+  win::seam::RenumberLongNames(false);
+  EXPECT_EQ(before, a);
+  EXPECT_NE(after, a);
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\B.TXT", folder + "\\alpha long.TXT", before, after));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("a")));
+  Prepare(Entry::SymbolicLink, "LINK.TXT");
+  if (IsSkipped()) return;
+  before = {};
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\LINK.TXT", folder + "\\Link Long.txt", before, after));
+  EXPECT_EQ(before, win::FileIdentity());
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
 }
 
 // Attributes change on the folder's own files alone.

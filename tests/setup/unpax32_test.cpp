@@ -906,6 +906,27 @@ TEST_F(Extraction, LinksInTheDestinationAreNeverWrittenThrough) {
   }
 }
 
+// A link that keeps a member's name (a Unix link to a folder outside, which
+// Wine reaches only through the folder) is reported, and the rename step
+// leaves it under that name: moving it would move the folder.
+TEST_F(Extraction, ALinkThatKeepsAMembersNameIsNotRenamed) {
+  const std::string outsideFolder = temp / "outside folder";
+  ASSERT_TRUE(CreateDirectoryA(outsideFolder.c_str(), nullptr));
+  WriteFileText(In("SETUP.DAT"), "");
+  if (!MakeUnixSymlink(outsideFolder, destination, "TOOL.EXE")) GTEST_SKIP() << "no Unix symbolic links here";
+  tarn::PaxWriter writer;
+  writer.AddStored("TOOL.EXE", AsBytes("tool"), SampleStamp);
+  writer.AddStored("LONGNAME.$$$", AsBytes("TOOL.EXE\r\nTool Long Name.exe\r\n"), SampleStamp);
+  Extract(writer.Finish());
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, SystemText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"SETUP.DAT", "TOOL.EXE"}));
+  EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_TRUE(Listing(outsideFolder).empty());
+  RemoveUnixSymlink(destination, "TOOL.EXE");
+}
+
 TEST_F(Extraction, MissingArchiveIsFatal) {
   WriteFileText(In("LONGNAME.$$$"), "");
   for (const std::string& path : {temp / "NONE.PAX", destination}) {
