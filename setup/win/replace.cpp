@@ -33,8 +33,8 @@ void (*beforeReopen)(const std::string& path) = nullptr;
 UniqueFile OpenEntry(const std::string& path, DWORD access) {
   UniqueFile entry(CreateFileA(path.c_str(), access, AnySharing, nullptr, OPEN_EXISTING, NoFollowing, nullptr));
 #ifdef TARN_TEST_SEAMS
-  if (entry && std::find(pendingDeletions.begin(), pendingDeletions.end(), IdentityOf(entry.get())) !=
-                   pendingDeletions.end()) {
+  if (entry && !pendingDeletions.empty() &&
+      std::find(pendingDeletions.begin(), pendingDeletions.end(), IdentityOf(entry.get())) != pendingDeletions.end()) {
     entry.reset();
     SetLastError(ERROR_ACCESS_DENIED);
   }
