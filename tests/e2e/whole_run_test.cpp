@@ -1,7 +1,9 @@
 // Whole runs of setup.exe as a user meets them, one scenario a row: every
 // dialog and message in order, the user's answers, and afterwards the exit
 // code (2 after a reported failure), the installed files (never written
-// through a link planted in the destination; long names over older files),
+// through a link planted in the destination, nor a folder a link points to
+// removed; long names over older files on an update alone and for members
+// written whole, also where renaming numbers a file anew as on FAT),
 // the hand-off's command line, the uninstall key, the shortcuts and the
 // remembered destination. The Japanese rows run in a Japanese locale (ANSI
 // code page 932), with folder and file names whose trail bytes are 0x5C;
@@ -65,6 +67,7 @@ struct Step {
 
 enum class Distribution {
   Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram,
+  DamagedLongNamed,  // LONGNA~1.TXT, whose long name is Long Name File.txt, changed after its CRC was taken
   JapaneseCaseOnly,  // the Japanese names, and A.TXT whose long name is member ソ.TXT's in lower case
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
@@ -97,6 +100,8 @@ enum class Destination {
   ToolHeld,       // installed, and TOOL.EXE held open without sharing
   ProgramLinkedReadOnly,  // installed, diradore.exe a symbolic link to a read-only file outside
   InstalledReadOnly,  // installed, with last year's diradore.exe and TARNCORE.DLL read-only, as a run leaves them
+  UsersFiles,     // no installation, the user's own "Read Me.txt"
+  FolderLinks,    // installed, TOOL.EXE and "Long Name File.txt" symbolic links to empty folders outside
 };
 
 // Code page 932 texts: characters whose trail byte is 0x5C, the backslash
@@ -134,6 +139,7 @@ struct Scenario {
   bool startMenu, desktop;  // the shortcuts
   bool remembered;          // TARN.INI holds the destination
   bool denyRegistration = false;
+  bool fatNumbering = false;  // setup.exe numbers files as FAT does (a test build's seam)
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -159,6 +165,10 @@ std::string ReadFileText(const std::string& path) {
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 const char* const NewLongNameText = "A long name, this year's.\r\n";
+const char* const OldLongNameText = "Last year's long name.\r\n";
+const char* const UsersReadMeText = "The user's own notes.\r\n";
+const char* const OutsideFolders[] = {"outside folder 1", "outside folder 2"};
+const char* const FolderLinkNames[] = {"TOOL.EXE", "Long Name File.txt"};
 
 // The system's text for an error code, as the installer shows it.
 std::string SystemText(DWORD code) {
@@ -169,29 +179,44 @@ std::string SystemText(DWORD code) {
   return std::string(buffer, n);
 }
 
+// A path on Wine's Z: drive as Unix sees it.
+std::string UnixPath(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
+}
+
 // A Unix symbolic link made by ln through Wine (Wine's own call makes none);
 // both paths on Wine's Z: drive.
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
-  auto unixPath = [](std::string path) {
-    for (char& c : path) c = c == '\\' ? '/' : c;
-    return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
-  };
-  e2e::SetupProcess ln("Z:\\bin", " -s \"" + unixPath(target) + "\" \"" + unixPath(link) + "\"", "ln");
+  e2e::SetupProcess ln("Z:\\bin", " -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"", "ln");
   // A Unix program's exit code does not reach us: the link is looked for.
   ln.WaitForExit(5000);
   for (int tries = 0; tries < 100 && !Exists(link); ++tries) Sleep(50);
   return Exists(link);
 }
 
+// Removes Unix symbolic links themselves, by rm through Wine: Wine's calls
+// would remove the folder a link points to, and see no dangling link.
+void RemoveSymbolicLinks(const std::vector<std::string>& links) {
+  std::string arguments = " -f";
+  for (const std::string& link : links) arguments += " \"" + UnixPath(link) + "\"";
+  e2e::SetupProcess rm("Z:\\bin", arguments, "rm");
+  rm.WaitForExit(5000);
+  for (const std::string& link : links)
+    for (int tries = 0; tries < 100 && Exists(link); ++tries) Sleep(50);
+}
+
 // Links under the members' names, each to a file outside the destination
-// that holds "outside": the program and the library as hard links, the
-// read-me under its short and its long name as symbolic links.
+// that holds "outside": the program and the library as hard links (the
+// library's read-only, as a run leaves a program file), the read-me under
+// its short and its long name as symbolic links.
 struct PlantedLink {
   const char* name;
   bool hard;
+  bool readOnly = false;
 };
 const PlantedLink PlantedLinks[] = {
-    {"diradore.exe", true}, {"TARNCORE.DLL", true}, {"README.TXT", false}, {"Read Me.txt", false}};
+    {"diradore.exe", true}, {"TARNCORE.DLL", true, true}, {"README.TXT", false}, {"Read Me.txt", false}};
 // Members whose long names clash, each holding its own name: a long name
 // that is another member's name, a swap of two members, two members for the
 // same long name. None may replace a file the run has written.
@@ -264,6 +289,10 @@ std::string ProductArchive(Distribution distribution) {
   if (distribution == Distribution::DamagedMember) {
     // One byte of the read-me changes after its CRC was taken.
     std::size_t at = bytes.find("the sample product");
+    if (at != std::string::npos) bytes[at] = 'T';
+  }
+  if (distribution == Distribution::DamagedLongNamed) {
+    std::size_t at = bytes.find("this year's");
     if (at != std::string::npos) bytes[at] = 'T';
   }
   tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
@@ -715,6 +744,30 @@ std::vector<Scenario> Scenarios() {
        FreshHandOff, true, true, false, true},
       {"renames_never_replace_members", "", Dist::RenameClashes, D::Installed,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      // FAT numbers a file anew when it is renamed to a longer name (the
+      // test build's seam): a member keeps its place all the same.
+      {"renames_never_replace_members_numbered_as_on_fat", "", Dist::RenameClashes, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true, false,
+       true},
+      // A fresh install into a folder that was not empty: the user's own
+      // "Read Me.txt" stays, and the read-me keeps its short name.
+      {"fresh_install_keeps_the_users_files", "", Dist::Complete, D::UsersFiles,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Proceed("The directory you selected is not empty\r\r{D}\\"), Act::Yes},
+        {DesktopQuestion, Act::No}},
+       0, true, FreshHandOff, true, true, false, true},
+      // An update whose long-named member fails its CRC: last year's file
+      // under the long name keeps its content, the member its short name.
+      {"update_with_a_damaged_long_named_member", "", Dist::DamagedLongNamed, D::OldLongName,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("CRC MISMATCH \"{D}\\LONGNA~1.TXT\""), Act::Ok}}, 2,
+       true, UpdateHandOff, true, true, false, true},
+      // Symbolic links to empty folders outside under a member's name and a
+      // long name: the folders stay. Wine reaches only a Unix link's target,
+      // so the links stay too: the member is reported, the long name not
+      // restored.
+      {"folder_links_in_the_destination", "", Dist::WithTool, D::FolderLinks,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_ACCESS_DENIED)), Act::Ok}}, 2, true,
+       UpdateHandOff, true, true, false, true},
       // A viewer that shares reading and writing does not keep the file
       // from being updated.
       {"read_me_open_in_a_viewer", "", Dist::Complete, D::ReadMeOpen, {{Dialog(DefaultProposal), Act::Install, "{D}"}},
@@ -767,6 +820,15 @@ class WholeRun : public ::testing::TestWithParam<Scenario> {
 TEST_P(WholeRun, AsTheUserMeetsIt) {
   const Scenario& scenario = GetParam();
   const std::string name = scenario.name;
+  // Links to folders go first, by themselves: removing the tree would
+  // remove the folders they point to and leave the links.
+  auto removeFolderLinks = [&] {
+    std::vector<std::string> links;
+    for (const char* link : FolderLinkNames)
+      links.push_back(e2e::ScratchRoot() + "\\whole_" + name + "\\Tarn Dest\\" + link);
+    RemoveSymbolicLinks(links);
+  };
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
   RemoveTree(e2e::ScratchRoot() + "\\whole_" + name);
   e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
   dist.CopySetup();
@@ -806,13 +868,18 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
-    dist.Write("Tarn Dest\\VERSION.DAT", otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
-    dist.Write(scenario.destination == Destination::OldLongName ? "Tarn Dest\\SETUP.INI" : "Tarn Dest\\SETUP.DAT", "");
+    if (scenario.destination == Destination::UsersFiles) {
+      dist.Write("Tarn Dest\\Read Me.txt", UsersReadMeText);
+    } else {
+      dist.Write("Tarn Dest\\VERSION.DAT",
+                 otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
+      dist.Write(scenario.destination == Destination::OldLongName ? "Tarn Dest\\SETUP.INI" : "Tarn Dest\\SETUP.DAT", "");
+    }
     if (scenario.destination == Destination::InUse) {
       ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
     }
     if (scenario.destination == Destination::OldLongName) {
-      dist.Write("Tarn Dest\\Long Name File.txt", "Last year's long name.\r\n");
+      dist.Write("Tarn Dest\\Long Name File.txt", OldLongNameText);
       SetFileAttributesA((destination + "\\Long Name File.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     }
     if (scenario.destination == Destination::Linked) {
@@ -821,9 +888,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
         dist.Write(std::string("outside ") + link.name, "outside");
         if (link.hard) {
           ASSERT_TRUE(CreateHardLinkA(at.c_str(), outside.c_str(), nullptr)) << at;
+          if (link.readOnly) SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY);
         } else {
           ASSERT_TRUE(MakeSymbolicLink(outside, at)) << at;
         }
+      }
+    }
+    if (scenario.destination == Destination::FolderLinks) {
+      for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(CreateDirectoryA(dist.File(OutsideFolders[k]).c_str(), nullptr));
+        ASSERT_TRUE(MakeSymbolicLink(dist.File(OutsideFolders[k]), destination + "\\" + FolderLinkNames[k]))
+            << FolderLinkNames[k];
       }
     }
     if (scenario.destination == Destination::RenameListHeld) {
@@ -858,8 +933,11 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     return Replace(Replace(text, "{D}", destination), "{S}", dist.Path());
   };
 
-  // The run, step by step, as long as it goes as the script expects.
+  // The run, step by step, as long as it goes as the script expects. The
+  // seam's switch goes to setup.exe alone, in the environment it starts with.
+  if (scenario.fatNumbering) SetEnvironmentVariableA("TARN_SEAM_FAT_NUMBERING", "1");
   e2e::SetupProcess setup(dist.Path(), scenario.arguments.empty() ? "" : " " + fill(scenario.arguments));
+  SetEnvironmentVariableA("TARN_SEAM_FAT_NUMBERING", nullptr);
   ASSERT_TRUE(setup.Started());
   std::vector<std::string> seen, expected;
   int boxesOfInUse = 0;
@@ -882,16 +960,35 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 
   // The files. The long names hold this year's texts, and no short-named
   // copy is left (Windows keeps an open read-me from being renamed, Wine may
-  // not).
+  // not), except where a long name holds what no member may replace: a
+  // user's own file on a fresh install, an older file that a damaged member
+  // would have replaced, a link to a folder that cannot be removed.
   const bool readMeOpen = scenario.destination == Destination::ReadMeOpen;
-  const bool renamed = scenario.installed;
-  const bool readMeRenamed = renamed && !(readMeOpen && Exists(destination + "\\README.TXT"));
-  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed) << name;
+  const bool usersFiles = scenario.destination == Destination::UsersFiles;
+  const bool readMeRenamed = scenario.installed && !usersFiles && !(readMeOpen && Exists(destination + "\\README.TXT"));
+  const bool renamed = scenario.installed && scenario.distribution != Distribution::DamagedLongNamed &&
+                       scenario.destination != Destination::FolderLinks;
+  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed || usersFiles) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
-  EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"), renamed ? NewLongNameText : "") << name;
+  EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"),
+            renamed ? NewLongNameText : scenario.destination == Destination::OldLongName ? OldLongNameText : "")
+      << name;
   EXPECT_EQ(Exists(destination + "\\LONGNA~1.TXT"), scenario.installed && !renamed) << name;
   EXPECT_EQ(Exists(destination + "\\README.TXT"), scenario.installed && !readMeRenamed) << name;
+  if (usersFiles) {
+    EXPECT_EQ(ReadFileText(destination + "\\Read Me.txt"), UsersReadMeText) << name;
+  }
+  if (scenario.distribution == Distribution::DamagedLongNamed) {
+    EXPECT_EQ(ReadFileText(destination + "\\LONGNA~1.TXT"), "A long name, This year's.\r\n") << name;
+  }
+  if (scenario.destination == Destination::FolderLinks) {
+    // The folders the links point to are there, empty, and the links too.
+    for (const char* folder : OutsideFolders) {
+      EXPECT_EQ(GetFileAttributesA(dist.File(folder).c_str()), DWORD{FILE_ATTRIBUTE_DIRECTORY}) << folder;
+      EXPECT_EQ(FolderListing(dist.File(folder)), std::vector<std::string>{}) << folder;
+    }
+  }
   // No scratch file is left behind, whatever failed.
   WIN32_FIND_DATAA scratch;
   HANDLE search = FindFirstFileA((destination + "\\~*.TMP").c_str(), &scratch);
@@ -935,7 +1032,9 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     // The files outside are untouched, content and attributes.
     for (const PlantedLink& link : PlantedLinks) {
       EXPECT_EQ(ReadFileText(OutsideFile(dist, link)), "outside") << link.name;
-      EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << link.name;
+      EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY,
+                link.readOnly ? DWORD{FILE_ATTRIBUTE_READONLY} : 0u)
+          << link.name;
     }
   }
   if (scenario.destination == Destination::Installed && !scenario.installed) {
@@ -1015,6 +1114,7 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
   if (japanese) RemoveTree(japaneseParent);
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),
