@@ -226,8 +226,6 @@ class MatchFinder {
     const unsigned proven =
         Report || provenEnd_ <= pos ? 0u : static_cast<unsigned>(std::min<std::size_t>(provenEnd_ - pos, limit));
     const std::uint32_t provenDistance = provenDistance_;
-    unsigned top = 0;
-    std::uint32_t topDistance = 0;
     for (unsigned steps = MaxSteps; steps > 0; --steps) {
       const std::uint32_t distance = stored - node;
       if (distance > window) break;
@@ -236,10 +234,6 @@ class MatchFinder {
       unsigned length = std::min(lessLength, greaterLength);
       if constexpr (!Report) length = std::max(length, distance == provenDistance ? proven : 0u);
       length = MatchLength(candidate, cur, length, limit);
-      if constexpr (!Report) {
-        topDistance = length > top ? distance : topDistance;
-        top = std::max(top, length);
-      }
       if constexpr (Report) {
         // Written every step and kept only when longer, without a branch:
         // which strings go further than the best so far is unpredictable.
@@ -251,7 +245,6 @@ class MatchFinder {
         // Same string as far as we look: ours takes its place in the tree.
         *lessLink = children[0];
         *greaterLink = children[1];
-        if constexpr (!Report) Prove(pos + top, topDistance);
         return found;
       }
       if (candidate[length] < cur[length]) {
@@ -268,7 +261,6 @@ class MatchFinder {
     }
     *lessLink = Empty;
     *greaterLink = Empty;
-    if constexpr (!Report) Prove(pos + top, topDistance);
     return found;
   }
 
