@@ -103,7 +103,7 @@ class MatchFinder {
   // longer one; returns their count. `pairDistance` gets the distance of the
   // nearest copy of length 2 within reach, or 0. Positions must come in
   // order, each through Find or Skip.
-  unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
+  TARN_ALWAYS_INLINE unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
     pairDistance = 0;
     if (pos + 2 > size_) return 0;
     // Only the low byte of the pair's last position is kept: were the pair
