@@ -13,7 +13,7 @@ namespace tarn::dcl {
 namespace {
 
 constexpr unsigned MaxChain = 24;     // strings looked at per position
-constexpr unsigned LazyChain = 16;     // the same, one byte ahead of a copy
+constexpr unsigned LazyChain = 8;      // the same, one byte ahead of a copy
 constexpr unsigned GoodLength = 32;   // a copy this long ends the search
 constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
 constexpr unsigned PassLength = 64;  // inside a copy this long only the last PassKept positions are searchable
