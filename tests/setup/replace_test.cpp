@@ -31,6 +31,13 @@ using namespace extraction_test;
 
 const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 
+// The rename step's replacing move: the short name's entry over what holds
+// the long name.
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  const win::UniqueFile file = win::OpenToMove(from);
+  return file && win::MoveReplacing(file.get(), to, win::Hold(to));
+}
+
 enum class Entry {
   None,
   File,
@@ -339,7 +346,7 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
     if (IsSkipped()) return;
     const DWORD outsideAttributes = AttributesOf(outside);
     WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-    EXPECT_TRUE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"))
+    EXPECT_TRUE(MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"))
         << SystemText(GetLastError());
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
@@ -353,7 +360,7 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
   }
   // A source that is not there leaves the target alone.
   WriteFileText(folder + "\\Kept.txt", "kept");
-  EXPECT_FALSE(win::MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
+  EXPECT_FALSE(MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Kept.txt"), AsBytes("kept")));
 }
 
@@ -370,7 +377,7 @@ TEST_F(Replacing, AFolderLinkNeverTakesItsFolderWithIt) {
   EXPECT_FALSE(win::CreateMemberFile(folder + "\\", "TOOL.EXE"));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-  EXPECT_FALSE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
+  EXPECT_FALSE(MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
   EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt", "TOOL.EXE"}));
   for (const char* link : {"TOOL.EXE", "Long Name.txt"}) RemoveUnixSymlink(folder, link);
@@ -384,21 +391,52 @@ TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
   WriteFileText(folder + "\\A.TXT", "a");
   WriteFileText(folder + "\\B.TXT", "b");
   const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
-  win::FileIdentity before, after;
   win::seam::RenumberLongNames(true);
-  EXPECT_TRUE(win::MoveToFreeName(folder + "\\A.TXT", folder + "\\Alpha Long.txt", before, after));
+  {
+    const win::UniqueFile file = win::OpenToMove(folder + "\\A.TXT");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(win::IdentityOf(file.get()), a);
+    EXPECT_TRUE(win::MoveToFreeName(file.get(), folder + "\\Alpha Long.txt"));
+    EXPECT_NE(win::IdentityOf(file.get()), a);
+  }
   win::seam::RenumberLongNames(false);
-  EXPECT_EQ(before, a);
-  EXPECT_NE(after, a);
-  EXPECT_FALSE(win::MoveToFreeName(folder + "\\B.TXT", folder + "\\alpha long.TXT", before, after));
+  {
+    const win::UniqueFile file = win::OpenToMove(folder + "\\B.TXT");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(win::MoveToFreeName(file.get(), folder + "\\alpha long.TXT"));
+  }
   EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("a")));
+  EXPECT_FALSE(win::OpenToMove(folder + "\\NONE.TXT"));
   Prepare(Entry::SymbolicLink, "LINK.TXT");
   if (IsSkipped()) return;
-  before = {};
-  EXPECT_FALSE(win::MoveToFreeName(folder + "\\LINK.TXT", folder + "\\Link Long.txt", before, after));
-  EXPECT_EQ(before, win::FileIdentity());
+  SetLastError(0);
+  EXPECT_FALSE(win::OpenToMove(folder + "\\LINK.TXT"));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
+}
+
+// A long name that another program keeps from being deleted (open without
+// delete sharing) cannot be held for a move over it; it is looked at all the
+// same, so that what it holds still decides whether it may give way.
+TEST_F(Replacing, AnEntryThatCannotBeHeldIsStillSeen) {
+  const std::string path = folder + "\\Long Name.txt";
+  WriteFileText(path, "older");
+  const win::FileIdentity older = win::LookAt(path).identity;
+  {
+    const win::HeldEntry held = win::Hold(path);
+    EXPECT_TRUE(held.handle);
+    EXPECT_TRUE(held.entry.exists);
+    EXPECT_EQ(held.entry.identity, older);
+  }
+  const win::UniqueFile reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
+  const win::HeldEntry held = win::Hold(path);
+  EXPECT_FALSE(held.handle);
+  EXPECT_TRUE(held.entry.exists);
+  EXPECT_EQ(held.entry.identity, older);
+  EXPECT_FALSE(win::Hold(folder + "\\NONE.TXT").entry.exists);
 }
 
 // Attributes change on the folder's own files alone.
