@@ -136,21 +136,43 @@ int CountBox(HWND, const char* text, const char*, UINT) {
   return IDOK;
 }
 
+// The moment the bar last moved: what comes after it in an extraction is
+// the rename step.
+Clock::time_point barMoved;
+WNDPROC barProcedure;
+LRESULT CALLBACK WatchBar(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PBM_SETPOS) barMoved = Clock::now();
+  return CallWindowProcA(barProcedure, window, message, wParam, lParam);
+}
+
+// A step's best round: all of it, and the part after the bar's last move.
+struct Timing {
+  double seconds = 1e30;
+  double afterBar = 0;
+};
+
 // The best time of `step` in `folder`, emptied and then made ready by
 // `prepare` before each round (untimed).
 template <typename Prepare, typename Step>
-double BestSeconds(int rounds, const std::string& folder, const std::string& name, Prepare prepare, Step step) {
-  double best = 1e30;
+Timing BestTiming(int rounds, const std::string& folder, const std::string& name, Prepare prepare, Step step) {
+  Timing best;
   for (int r = 0; r < rounds; ++r) {
     EmptyFolder(folder);
     prepare();
     Mark(name, "begin");
-    const auto start = Clock::now();
+    const auto start = barMoved = Clock::now();
     step();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    const auto end = Clock::now();
     Mark(name, "end");
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    if (seconds < best.seconds) best = {seconds, std::chrono::duration<double>(end - barMoved).count()};
   }
   return best;
+}
+
+template <typename Prepare, typename Step>
+double BestSeconds(int rounds, const std::string& folder, const std::string& name, Prepare prepare, Step step) {
+  return BestTiming(rounds, folder, name, prepare, step).seconds;
 }
 
 template <typename Step>
@@ -282,19 +304,21 @@ void MemberFigures(const Bench& b, std::size_t count) {
   auto extract = [&] { ExtractArchive(archivePath, out, b.bar); };
   const double copyFile = BestSeconds(rounds, out, "copy", copyAll);
   const double copyOver = BestSeconds(rounds, out, "copyover", copyAll, copyAll);
-  const double fresh = BestSeconds(rounds, out, "fresh", extract);
-  const double update = BestSeconds(rounds, out, "update", extract, extract);
+  const Timing fresh = BestTiming(rounds, out, "fresh", [] {}, extract);
+  const Timing update = BestTiming(rounds, out, "update", extract, extract);
 
-  auto line = [&](const char* what, double seconds) {
-    std::printf("%-34s %9.1f ms %7.3f ms a member", what, seconds * 1000, seconds * 1000 / static_cast<double>(count));
-    if (seconds != copyFile) std::printf("   %5.2fx the CopyFileA copy", seconds / copyFile);
+  const double members = static_cast<double>(count);
+  auto line = [&](const char* what, double seconds, double renaming) {
+    std::printf("%-36s %8.1f ms %6.3f ms a member", what, seconds * 1000, seconds * 1000 / members);
+    if (seconds != copyFile) std::printf("  %5.2fx the CopyFileA copy", seconds / copyFile);
+    if (renaming > 0) std::printf(", rename step %2.0f%%", renaming / seconds * 100);
     std::printf("\n");
   };
   std::printf("%zu members of 4,096 bytes, stored, each renamed; best of %d rounds\n", count, rounds);
-  line("copy, CopyFileA", copyFile);
-  line("copy, CopyFileA over the same files", copyOver);
-  line("ExtractArchive, fresh install", fresh);
-  line("ExtractArchive, update", update);
+  line("copy, CopyFileA", copyFile, 0);
+  line("copy, CopyFileA over the same files", copyOver, 0);
+  line("ExtractArchive, fresh install", fresh.seconds, fresh.afterBar);
+  line("ExtractArchive, update", update.seconds, update.afterBar);
   EmptyFolder(source);
   RemoveDirectoryA(source.c_str());
   DeleteFileA(archivePath.c_str());
@@ -319,6 +343,8 @@ int main(int argc, char** argv) {
   InitCommonControlsEx(&controls);
   b.bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
                           GetModuleHandleA(nullptr), nullptr);
+  barProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(b.bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchBar)));
   win::SetMessageBoxFunction(CountBox);
 
   if (members)
