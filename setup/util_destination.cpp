@@ -44,9 +44,9 @@ std::string DefaultDestination() {
   if (!ForcedDestination.empty()) return ForcedDestination;
 
   std::string value = ReadSetupFolderValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, AnsiLeadBytes());
   value = ReadSystemProfileValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, AnsiLeadBytes());
 
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (GetDriveTypeA(DriveRoot(letter).c_str()) == DRIVE_FIXED) return DriveRoot(letter) + DefaultFolderName;
@@ -59,7 +59,7 @@ std::string DefaultDestination() {
 
 bool IsDirectoryEmpty(const std::string& folder) {
   WIN32_FIND_DATAA entry;
-  win::UniqueFind search(FindFirstFileA(tarn::JoinPath(folder, "*", IsAnsiLeadByte).c_str(), &entry));
+  win::UniqueFind search(FindFirstFileA(tarn::JoinPath(folder, "*", AnsiLeadBytes()).c_str(), &entry));
   // A folder that cannot be searched counts as empty.
   if (!search) return true;
   do {

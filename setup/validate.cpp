@@ -58,10 +58,10 @@ void CreateFolderWithParents(const std::string& path) {
   // Skip the root "X:\": walk the rest, creating each level as it ends.
   std::size_t i = path.size() >= 3 ? 3 : path.size();
   for (std::size_t width; i < path.size(); i += width) {
-    width = tarn::CharacterWidth(path, i, IsAnsiLeadByte);
+    width = tarn::CharacterWidth(path, i, AnsiLeadBytes());
     if (width == 1 && IsSeparator(path[i])) win::CreateProtectedFolder(path.substr(0, i), access);
   }
-  if (!path.empty() && tarn::FindLastOf(path, "\\/", IsAnsiLeadByte) != path.size() - 1)
+  if (!path.empty() && tarn::FindLastOf(path, "\\/", AnsiLeadBytes()) != path.size() - 1)
     win::CreateProtectedFolder(path, access);
 }
 
@@ -86,7 +86,7 @@ struct Validation {
 };
 
 bool HasDriveRoot(const std::string& parent) {
-  return tarn::StartsWithDriveRoot(parent, IsAnsiLeadByte) && IsCharAlphaA(parent[0]);
+  return tarn::StartsWithDriveRoot(parent, AnsiLeadBytes()) && IsCharAlphaA(parent[0]);
 }
 
 // Whether the folder can be made and filled as typed: Windows drops a
@@ -125,7 +125,7 @@ std::string NearestExistingParent(const std::string& path) {
   while (!r.empty() && !FolderExists(r)) {
     // Cut at the last backslash; a trailing one goes first, alone. A trail
     // byte 0x5C of a double-byte character is no backslash.
-    std::string::size_type slash = tarn::LastBackslash(r, IsAnsiLeadByte);
+    std::string::size_type slash = tarn::LastBackslash(r, AnsiLeadBytes());
     r.resize(slash == std::string::npos ? 0 : slash);
   }
   return WithTrailingSlash(r);
