@@ -10,23 +10,37 @@ namespace {
 
 const char ProfileSection[] = "TARN-ETC";
 const char SetupFolderIniName[] = "TARN.INI";
-// Terminating zero included, so a stored value comes back as at most 254
-// characters.
-constexpr DWORD ValueBufferSize = 255;
 
 std::string SetupFolderIni() { return SetupDir() + SetupFolderIniName; }
 
+// A value read whole, in a buffer that grows while the value fills it: a
+// value cut to a fixed buffer would propose another folder than the one
+// remembered. `read` is the profile call, given the buffer and its size.
+template <typename Read>
+std::string ReadWholeValue(Read read) {
+  std::string value(256, '\0');
+  for (;;) {
+    const DWORD n = read(value.data(), static_cast<DWORD>(value.size()));
+    // A value that did not fit comes back as the buffer's size less one.
+    if (n + 1 < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(value.size() * 2);
+  }
+}
+
 std::string ReadSetupFolderValue() {
-  char value[ValueBufferSize];
-  DWORD n = GetPrivateProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize,
-                                     SetupFolderIni().c_str());
-  return std::string(value, n);
+  const std::string ini = SetupFolderIni();
+  return ReadWholeValue([&](char* buffer, DWORD size) {
+    return GetPrivateProfileStringA(ProfileSection, ProfileKey.c_str(), "", buffer, size, ini.c_str());
+  });
 }
 
 std::string ReadSystemProfileValue() {
-  char value[ValueBufferSize];
-  DWORD n = GetProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize);
-  return std::string(value, n);
+  return ReadWholeValue([](char* buffer, DWORD size) {
+    return GetProfileStringA(ProfileSection, ProfileKey.c_str(), "", buffer, size);
+  });
 }
 
 std::string DriveRoot(char letter) { return std::string(1, letter) + ":\\"; }
