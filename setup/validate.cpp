@@ -48,21 +48,21 @@ bool FileExists(const std::string& path) {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Creates the folder and every missing folder above it, each with the
-// installation's own access list (win/folderaccess.h); a level that exists
-// keeps its list. Failures, a list that cannot be built among them, are left
-// to the caller's next step (setting the current directory), which reports
-// them.
+// installation's own access list, or on a network drive the share's
+// (win/folderaccess.h); a level that exists keeps its list. Failures, a list
+// that cannot be built among them, are left to the caller's next step
+// (setting the current directory), which reports them.
 void CreateFolderWithParents(const std::string& path) {
-  const win::FolderAccess access;
+  const win::FolderAccess access(path);
   if (!access) return;
   // Skip the root "X:\": walk the rest, creating each level as it ends.
   std::size_t i = path.size() >= 3 ? 3 : path.size();
   for (std::size_t width; i < path.size(); i += width) {
     width = tarn::CharacterWidth(path, i, AnsiLeadBytes());
-    if (width == 1 && IsSeparator(path[i])) win::CreateProtectedFolder(path.substr(0, i), access);
+    if (width == 1 && IsSeparator(path[i])) win::CreateFolder(path.substr(0, i), access);
   }
   if (!path.empty() && tarn::FindLastOf(path, "\\/", AnsiLeadBytes()) != path.size() - 1)
-    win::CreateProtectedFolder(path, access);
+    win::CreateFolder(path, access);
 }
 
 // The state of one ValidateDestination call that its steps share.
