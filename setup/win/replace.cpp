@@ -328,6 +328,20 @@ bool MoveReplacing(HANDLE file, const std::string& to, HeldEntry target) {
   return MoveOver(file, to, std::move(target));
 }
 
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  UniqueFile source = OpenEntry(from, DELETE | FILE_READ_ATTRIBUTES);
+  return source && MoveOnto(source.get(), to);
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after) {
+  const UniqueFile source = OpenToMove(from);
+  if (!source) return false;
+  before = IdentityOf(source.get());
+  if (!MoveToFreeName(source.get(), to)) return false;
+  after = IdentityOf(source.get());
+  return true;
+}
+
 UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) {
   const std::string path = folder + name;
   // A free name (a first installation) is made at once.

@@ -88,6 +88,13 @@ HeldEntry Hold(const std::string& path);
 // with the last error set, when `to` keeps its name.
 bool MoveReplacing(HANDLE file, const std::string& to, HeldEntry target);
 
+// The same two moves by path, each opening the short name anew: MoveReplacing
+// holds what `to` names as it opens it; MoveToFreeName gives in `before` and
+// `after` the file's identity under each name (`before` is left as it was
+// when `from` could not be opened to be moved).
+bool MoveReplacing(const std::string& from, const std::string& to);
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after);
+
 // Sets the attributes of the file under `path` (0 clears them), never
 // through a link: false, and nothing changed, for a link or a missing entry.
 bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes);

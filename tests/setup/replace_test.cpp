@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extraction_support.h"
@@ -30,13 +31,6 @@ namespace {
 using namespace extraction_test;
 
 const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-
-// The rename step's replacing move: the short name's entry over what holds
-// the long name.
-bool MoveReplacing(const std::string& from, const std::string& to) {
-  const win::UniqueFile file = win::OpenToMove(from);
-  return file && win::MoveReplacing(file.get(), to, win::Hold(to));
-}
 
 enum class Entry {
   None,
@@ -346,7 +340,7 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
     if (IsSkipped()) return;
     const DWORD outsideAttributes = AttributesOf(outside);
     WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-    EXPECT_TRUE(MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"))
+    EXPECT_TRUE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"))
         << SystemText(GetLastError());
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
@@ -360,7 +354,7 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
   }
   // A source that is not there leaves the target alone.
   WriteFileText(folder + "\\Kept.txt", "kept");
-  EXPECT_FALSE(MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
+  EXPECT_FALSE(win::MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Kept.txt"), AsBytes("kept")));
 }
 
@@ -377,7 +371,7 @@ TEST_F(Replacing, AFolderLinkNeverTakesItsFolderWithIt) {
   EXPECT_FALSE(win::CreateMemberFile(folder + "\\", "TOOL.EXE"));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-  EXPECT_FALSE(MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
+  EXPECT_FALSE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
   EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt", "TOOL.EXE"}));
   for (const char* link : {"TOOL.EXE", "Long Name.txt"}) RemoveUnixSymlink(folder, link);
@@ -388,6 +382,31 @@ TEST_F(Replacing, AFolderLinkNeverTakesItsFolderWithIt) {
 // name that is taken stays, and so does an entry that shows another file:
 // Wine would move the file a Unix link points to.
 TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
+  WriteFileText(folder + "\\A.TXT", "a");
+  WriteFileText(folder + "\\B.TXT", "b");
+  const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
+  win::FileIdentity before, after;
+  win::seam::RenumberLongNames(true);
+  EXPECT_TRUE(win::MoveToFreeName(folder + "\\A.TXT", folder + "\\Alpha Long.txt", before, after));
+  win::seam::RenumberLongNames(false);
+  EXPECT_EQ(before, a);
+  EXPECT_NE(after, a);
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\B.TXT", folder + "\\alpha long.TXT", before, after));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("a")));
+  Prepare(Entry::SymbolicLink, "LINK.TXT");
+  if (IsSkipped()) return;
+  before = {};
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\LINK.TXT", folder + "\\Link Long.txt", before, after));
+  EXPECT_EQ(before, win::FileIdentity());
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
+}
+
+// The rename step opens the short name once for both moves: the handle
+// tells the file's identity before and after the move (numbered anew under
+// the longer name, as FAT does), and a replacing move acts through it on
+// the entry that was held and looked at. A link is never opened to be moved.
+TEST_F(Replacing, TheRenameStepMovesTheEntryItOpened) {
   WriteFileText(folder + "\\A.TXT", "a");
   WriteFileText(folder + "\\B.TXT", "b");
   const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
@@ -404,16 +423,28 @@ TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
     const win::UniqueFile file = win::OpenToMove(folder + "\\B.TXT");
     ASSERT_TRUE(file);
     EXPECT_FALSE(win::MoveToFreeName(file.get(), folder + "\\alpha long.TXT"));
+    SetFileAttributesA((folder + "\\Alpha Long.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    win::HeldEntry target = win::Hold(folder + "\\Alpha Long.txt");
+    EXPECT_TRUE(target.handle);
+    EXPECT_TRUE(target.entry.exists);
+    EXPECT_FALSE(target.entry.linked);
+    EXPECT_TRUE(target.entry.attributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(target.entry.identity, win::IdentityOf(file.get()));
+    EXPECT_TRUE(win::MoveReplacing(file.get(), folder + "\\Alpha Long.txt", std::move(target)))
+        << SystemText(GetLastError());
   }
-  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("a")));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt"}));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("b")));
+  EXPECT_EQ(AttributesOf(folder + "\\Alpha Long.txt"), 0u);
+  SetLastError(0);
   EXPECT_FALSE(win::OpenToMove(folder + "\\NONE.TXT"));
+  EXPECT_NE(GetLastError(), 0u);
   Prepare(Entry::SymbolicLink, "LINK.TXT");
   if (IsSkipped()) return;
   SetLastError(0);
   EXPECT_FALSE(win::OpenToMove(folder + "\\LINK.TXT"));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
-  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
 }
 
 // A long name that another program keeps from being deleted (open without
