@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "crcfast.h"
@@ -191,18 +192,23 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
 // its long name; but only for a member written whole, never through a link,
 // and never over a file this run has written: another member, or the member
 // itself under its short alias, a hard link or another case. Otherwise, and
-// when the rename fails, the member keeps its short name.
+// when the rename fails, the member keeps its short name. Under Wine every
+// look at a name that is not there reads the whole folder: the short name's
+// entry is opened once for both moves, and the long name looked at only
+// where it could give way, on the handle that replaces it.
 void RestoreLongName(const std::string& from, const std::string& to, WrittenFiles& written, bool update) {
-  win::FileIdentity before, after;
-  bool moved = win::MoveToFreeName(from, to, before, after);  // a change of case alone too
-  WrittenFile* const source = Find(written, before);
+  const win::UniqueFile file = win::OpenToMove(from);
+  if (!file) return;
+  WrittenFile* const source = Find(written, win::IdentityOf(file.get()));
+  bool moved = win::MoveToFreeName(file.get(), to);  // a change of case alone too
   if (!moved) {
-    const win::Entry target = win::LookAt(to);
-    if (!update || !source || !source->whole || !target.exists || Find(written, target.identity)) return;
-    moved = win::MoveReplacing(from, to);
-    after = win::LookAt(to).identity;
+    if (!update || !source || !source->whole) return;
+    win::HeldEntry target = win::Hold(to);
+    if (!target.entry.exists || Find(written, target.entry.identity)) return;
+    moved = win::MoveReplacing(file.get(), to, std::move(target));
   }
-  if (moved && source) source->identity = after;
+  // Some volumes number a file anew when it is renamed (FAT, to a longer name).
+  if (moved && source) source->identity = win::IdentityOf(file.get());
 }
 
 // A failed open, read or close of the list, or a failed delete afterwards,

@@ -3,6 +3,8 @@
 #include <ntsecapi.h>  // RtlGenRandom
 #include <winternl.h>  // NtQueryInformationFile
 
+#include <utility>
+
 #ifdef TARN_TEST_SEAMS
 #include <algorithm>
 #include <vector>
@@ -214,22 +216,36 @@ bool MoveOverReadOnlyLink(HANDLE file, HANDLE held, const std::string& to, DWORD
   return true;
 }
 
-bool MoveOnto(HANDLE file, const std::string& to) {
-  UniqueFile held = OpenEntry(to, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-  const Entry target = held ? Inspect(held.get(), LastName(to)) : Entry();
-  if (target.folder) {
+// The entry held for a move over it; empty, and nothing seen, when it
+// cannot be opened so.
+HeldEntry HoldEntry(const std::string& path) {
+  HeldEntry held;
+  held.handle = OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (held.handle) held.entry = Inspect(held.handle.get(), LastName(path));
+  return held;
+}
+
+// What is decided is done on the held entry alone; without one, the move
+// is a plain rename.
+bool MoveOver(HANDLE file, const std::string& to, HeldEntry target) {
+  UniqueFile held = std::move(target.handle);
+  if (!held) return Rename(file, to);
+  const Entry& entry = target.entry;
+  if (entry.folder) {
     // A folder entry cannot be replaced: a link goes through a handle on the
     // link itself. One that the platform followed (Wine, with a Unix link)
     // would take its target with it: it stays, and the move fails.
-    if (target.linked && !target.followed) Discard(held.get());
-  } else if ((target.attributes & FILE_ATTRIBUTE_READONLY) && !target.followed &&
-             !(target.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (target.links > 1) return MoveOverReadOnlyLink(file, held.get(), to, target.attributes);
+    if (entry.linked && !entry.followed) Discard(held.get());
+  } else if ((entry.attributes & FILE_ATTRIBUTE_READONLY) && !entry.followed &&
+             !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (entry.links > 1) return MoveOverReadOnlyLink(file, held.get(), to, entry.attributes);
     SetAttributes(held.get(), 0);  // Windows replaces no read-only file
   }
   held.reset();
   return Rename(file, to);
 }
+
+bool MoveOnto(HANDLE file, const std::string& to) { return MoveOver(file, to, HoldEntry(to)); }
 
 // A scratch file of our own in `folder` under a name nobody can foresee: no
 // one else may rename or delete it while it is open.
@@ -291,22 +307,39 @@ bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes) {
   return held.exists && !held.linked && SetAttributes(entry.get(), attributes);
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after) {
-  UniqueFile source = OpenEntry(from, DELETE | FILE_READ_ATTRIBUTES);
-  if (!source) return false;
-  if (!BearsName(source.get(), LastName(from))) {
+UniqueFile OpenToMove(const std::string& path) {
+  UniqueFile entry = OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES);
+  if (entry && !BearsName(entry.get(), LastName(path))) {
+    entry.reset();
     SetLastError(ERROR_ACCESS_DENIED);
-    return false;
   }
-  before = IdentityOf(source.get());
-  if (!Rename(source.get(), to, false)) return false;
-  after = IdentityOf(source.get());
-  return true;
+  return entry;
+}
+
+bool MoveToFreeName(HANDLE file, const std::string& to) { return Rename(file, to, false); }
+
+HeldEntry Hold(const std::string& path) {
+  HeldEntry held = HoldEntry(path);
+  if (!held.handle) held.entry = LookAt(path);
+  return held;
+}
+
+bool MoveReplacing(HANDLE file, const std::string& to, HeldEntry target) {
+  return MoveOver(file, to, std::move(target));
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
   UniqueFile source = OpenEntry(from, DELETE | FILE_READ_ATTRIBUTES);
   return source && MoveOnto(source.get(), to);
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after) {
+  const UniqueFile source = OpenToMove(from);
+  if (!source) return false;
+  before = IdentityOf(source.get());
+  if (!MoveToFreeName(source.get(), to)) return false;
+  after = IdentityOf(source.get());
+  return true;
 }
 
 UniqueFile CreateMemberFile(const std::string& folder, const std::string& name) {

@@ -54,21 +54,45 @@ FileIdentity IdentityOf(HANDLE file);
 // scratch file is left then.
 UniqueFile CreateMemberFile(const std::string& folder, const std::string& name);
 
-// Moves `from` over `to`, which loses its name: a read-only ordinary file at
-// `to` is made writable first; a read-only file with other names keeps
-// them, its content and its attributes (a link to elsewhere keeps its
-// attributes); a junction or folder link is removed through the link
-// itself, never its target, and stays where the platform reaches only its
-// target. False, with the last error set, when `to` keeps its name.
-bool MoveReplacing(const std::string& from, const std::string& to);
+// The entry `path` opened to be moved (DELETE access), never through a link:
+// empty, with the last error set, when it cannot be opened or shows another
+// file (a platform that follows links: Wine would move what a Unix link
+// points to).
+UniqueFile OpenToMove(const std::string& path);
 
-// Gives `from` the name `to` where that is free (or names the same file in
-// another case), never replacing a file. An entry that shows another file
-// (a platform that follows links: Wine would move what a Unix link points
-// to) keeps its name. `before` and `after` receive the file's identity
-// under each name (a volume may number a file anew when it is renamed: FAT,
-// to a longer name); `before` is left as it was when `from` could not be
-// looked at. False, with the last error set, when `from` keeps its name.
+// Gives the open `file` (from OpenToMove) the name `to` where that is free
+// (or names the same file in another case), never replacing a file. False,
+// with the last error set, when it keeps its name. A volume may number a
+// file anew when it is renamed (FAT, to a longer name): IdentityOf on the
+// handle tells its identity under each name.
+bool MoveToFreeName(HANDLE file, const std::string& to);
+
+// What holds a name, seen without following links and held open (DELETE
+// access) so that a move over it acts on the entry that was looked at. An
+// entry that cannot be held so (another program keeps it from being
+// deleted) is only looked at: a move may still replace it, as a plain
+// rename would.
+struct HeldEntry {
+  UniqueFile handle;  // empty when the entry could not be held
+  Entry entry;
+};
+HeldEntry Hold(const std::string& path);
+
+// Moves the open `file` (DELETE access) over `to`, which `target` (from
+// Hold(to)) holds and which loses its name: a read-only ordinary file is
+// made writable first; a read-only file with other names keeps them, its
+// content and its attributes (a link to elsewhere keeps its attributes); a
+// junction or folder link is removed through the link itself, never its
+// target, and stays where the platform reaches only its target. An entry
+// that could not be held is replaced, if at all, by a plain rename. False,
+// with the last error set, when `to` keeps its name.
+bool MoveReplacing(HANDLE file, const std::string& to, HeldEntry target);
+
+// The same two moves by path, each opening the short name anew: MoveReplacing
+// holds what `to` names as it opens it; MoveToFreeName gives in `before` and
+// `after` the file's identity under each name (`before` is left as it was
+// when `from` could not be opened to be moved).
+bool MoveReplacing(const std::string& from, const std::string& to);
 bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after);
 
 // Sets the attributes of the file under `path` (0 clears them), never

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extraction_support.h"
@@ -399,6 +400,74 @@ TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
   EXPECT_EQ(before, win::FileIdentity());
   EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
+}
+
+// The rename step opens the short name once for both moves: the handle
+// tells the file's identity before and after the move (numbered anew under
+// the longer name, as FAT does), and a replacing move acts through it on
+// the entry that was held and looked at. A link is never opened to be moved.
+TEST_F(Replacing, TheRenameStepMovesTheEntryItOpened) {
+  WriteFileText(folder + "\\A.TXT", "a");
+  WriteFileText(folder + "\\B.TXT", "b");
+  const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
+  win::seam::RenumberLongNames(true);
+  {
+    const win::UniqueFile file = win::OpenToMove(folder + "\\A.TXT");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(win::IdentityOf(file.get()), a);
+    EXPECT_TRUE(win::MoveToFreeName(file.get(), folder + "\\Alpha Long.txt"));
+    EXPECT_NE(win::IdentityOf(file.get()), a);
+  }
+  win::seam::RenumberLongNames(false);
+  {
+    const win::UniqueFile file = win::OpenToMove(folder + "\\B.TXT");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(win::MoveToFreeName(file.get(), folder + "\\alpha long.TXT"));
+    SetFileAttributesA((folder + "\\Alpha Long.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    win::HeldEntry target = win::Hold(folder + "\\Alpha Long.txt");
+    EXPECT_TRUE(target.handle);
+    EXPECT_TRUE(target.entry.exists);
+    EXPECT_FALSE(target.entry.linked);
+    EXPECT_TRUE(target.entry.attributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(target.entry.identity, win::IdentityOf(file.get()));
+    EXPECT_TRUE(win::MoveReplacing(file.get(), folder + "\\Alpha Long.txt", std::move(target)))
+        << SystemText(GetLastError());
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt"}));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("b")));
+  EXPECT_EQ(AttributesOf(folder + "\\Alpha Long.txt"), 0u);
+  SetLastError(0);
+  EXPECT_FALSE(win::OpenToMove(folder + "\\NONE.TXT"));
+  EXPECT_NE(GetLastError(), 0u);
+  Prepare(Entry::SymbolicLink, "LINK.TXT");
+  if (IsSkipped()) return;
+  SetLastError(0);
+  EXPECT_FALSE(win::OpenToMove(folder + "\\LINK.TXT"));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+}
+
+// A long name that another program keeps from being deleted (open without
+// delete sharing) cannot be held for a move over it; it is looked at all the
+// same, so that what it holds still decides whether it may give way.
+TEST_F(Replacing, AnEntryThatCannotBeHeldIsStillSeen) {
+  const std::string path = folder + "\\Long Name.txt";
+  WriteFileText(path, "older");
+  const win::FileIdentity older = win::LookAt(path).identity;
+  {
+    const win::HeldEntry held = win::Hold(path);
+    EXPECT_TRUE(held.handle);
+    EXPECT_TRUE(held.entry.exists);
+    EXPECT_EQ(held.entry.identity, older);
+  }
+  const win::UniqueFile reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
+  const win::HeldEntry held = win::Hold(path);
+  EXPECT_FALSE(held.handle);
+  EXPECT_TRUE(held.entry.exists);
+  EXPECT_EQ(held.entry.identity, older);
+  EXPECT_FALSE(win::Hold(folder + "\\NONE.TXT").entry.exists);
 }
 
 // Attributes change on the folder's own files alone.

@@ -675,6 +675,11 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
       {"two members for one long name: the first has it",
        "X.TXT\r\nSame Long.txt\r\nY.TXT\r\nSame Long.txt\r\n", {"X.TXT", "Y.TXT"}, {}, {"Same Long.txt", "Y.TXT"},
        false, {{"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}, true},
+      // The first takes the older file's place and is this run's file
+      // under its long name too (FAT numbers it anew there).
+      {"two members for an older file's long name: the first has it",
+       "X.TXT\r\nTaken Long.txt\r\nY.TXT\r\nTaken Long.txt\r\n", {"X.TXT", "Y.TXT"}, {"Taken Long.txt"},
+       {"Taken Long.txt", "Y.TXT"}, false, {{"Taken Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}, true},
       {"a file this run has not written takes no earlier file's place",
        "OLD.TXT\r\nTaken.txt\r\n", {"A.TXT"}, {"OLD.TXT", "Taken.txt"}, {"A.TXT", "OLD.TXT", "Taken.txt"}, false,
        {{"Taken.txt", "earlier"}}, true},
