@@ -41,7 +41,6 @@ struct Imploder::Tables {
   Scratch<std::uint32_t> tree;
   Scratch<std::uint8_t> pairLast;
   std::array<Scratch<std::uint64_t>, 2> way;  // one a parse
-  std::array<Scratch<std::uint32_t>, 2> tokens;
 };
 
 namespace {
@@ -468,12 +467,11 @@ constexpr auto CopyCost = BuildCopyCost();
 class Parse {
  public:
   Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize,
-        Scratch<std::uint64_t>& way, Scratch<std::uint32_t>& tokens)
+        Scratch<std::uint64_t>& way)
       : writer_(out, mode, dictionaryBits),
         dictionaryBits_(dictionaryBits),
         wayCount_(std::min(BlockSize, inputSize) + 1),
-        way_(way.Reserve(wayCount_)),
-        tokens_(tokens.Reserve(std::min(BlockSize, inputSize))) {
+        way_(way.Reserve(wayCount_)) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
       literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
@@ -490,36 +488,37 @@ class Parse {
   const std::array<std::uint64_t, 256>& LiteralCost() const { return literalCost_; }
 
   // The cheapest parse of a block followed back from its end, a token a
-  // step, into the tokens' buffer from its end.
+  // step, each token stored over the words from the block's end down: the
+  // k-th from the end goes to word count - k + 1, which the trace has
+  // passed (every token covers a byte at least), so the words it has still
+  // to read stay as they are. The block needs no second array.
   struct Trace {
-    const std::uint64_t* way;
-    std::uint32_t* token;
+    std::uint64_t* way;
+    std::uint64_t* token;
     std::size_t at;
 
     bool Step() {
       if (at == 0) return false;
       const std::uint64_t word = way[at];
-      *--token = static_cast<std::uint32_t>(word & TokenMask);
+      *--token = word & TokenMask;
       at -= (word >> 13) & 1023;
       return true;
     }
   };
 
-  Trace StartTrace(std::size_t count) {
-    return Trace{way_, tokens_ + count, count};
-  }
+  Trace StartTrace(std::size_t count) { return Trace{way_, way_ + count + 1, count}; }
 
   // Writes the tokens of a finished trace of the block's `count` bytes at `block`.
   void Write(const Trace& trace, const std::uint8_t* block, std::size_t count) {
-    const std::uint32_t* token = trace.token;
-    const std::size_t n = static_cast<std::size_t>(tokens_ + count - token);
+    const std::uint64_t* token = trace.token;
+    const std::size_t n = static_cast<std::size_t>(way_ + count + 1 - token);
     const unsigned dictionaryBits = dictionaryBits_;
     std::size_t pos = 0;
     // Both forms of every token, then one is picked without a branch:
     // literals and copies alternate unpredictably.
     writer_.Bits().PutAll(n, MaxTokenBits, [&](std::size_t i) {
-      const unsigned length = (token[i] >> 13) & 1023;
-      const TokenField copy = CopyField(length, token[i] & 0x1FFF, dictionaryBits);
+      const unsigned length = static_cast<unsigned>(token[i] >> 13) & 1023;
+      const TokenField copy = CopyField(length, static_cast<unsigned>(token[i]) & 0x1FFF, dictionaryBits);
       const TokenField literal = literalField_[block[pos]];
       pos += length;
       const std::uint32_t isLiteral = -static_cast<std::uint32_t>(length == 1);
@@ -535,7 +534,6 @@ class Parse {
   unsigned dictionaryBits_;
   std::size_t wayCount_;
   std::uint64_t* way_;
-  std::uint32_t* tokens_;
   std::array<std::uint64_t, 256> literalCost_{};
   std::array<TokenField, 256> literalField_{};
 };
@@ -663,7 +661,7 @@ std::vector<std::uint8_t> Imploder::Implode(std::span<const std::uint8_t> input,
   if (options.level == ImplodeLevel::Fast) return ImplodeFast(input, options.literalMode, options.dictionaryBits);
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
-  Parse parse(out, options.literalMode, options.dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
+  Parse parse(out, options.literalMode, options.dictionaryBits, input.size(), tables_->way[0]);
   ImplodeInto<1>(input, options.dictionaryBits, {&parse}, *tables_);
   return out;
 }
@@ -676,8 +674,8 @@ std::vector<std::uint8_t> Imploder::ImplodeSmallest(std::span<const std::uint8_t
   std::vector<std::uint8_t> ascii;
   binary.reserve(input.size() / 2 + 16);
   ascii.reserve(input.size() / 2 + 16);
-  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
-  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size(), tables_->way[1], tables_->tokens[1]);
+  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0]);
+  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size(), tables_->way[1]);
   ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse}, *tables_);
   const bool useAscii = ascii.size() < binary.size();
   if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;
