@@ -21,6 +21,8 @@ inline const tarn::CodePageTraits Cp936{tarn::IsLeadByte936, {}};
 inline const tarn::CodePageTraits Cp949{tarn::IsLeadByte949, {"\xA9\xF6", "\xA9\xF7", "\xA9\xF8"}};
 // Greek: the superscripts 2 and 3 only (0xB9 is a capital letter).
 inline const tarn::CodePageTraits Cp1253{nullptr, {"", "\xB2", "\xB3"}};
+// UTF-8 (65001): 1 to 4 bytes a character, the superscripts as two bytes.
+inline const tarn::CodePageTraits Utf8{tarn::IsLeadByteUtf8, {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}};
 
 // `n` katakana of code page 932, two bytes and one character each: "ア" unless
 // another is given ("\x83\x5C", "ソ", has the trail byte 0x5C).

@@ -6,9 +6,10 @@
 // written whole, also where renaming numbers a file anew as on FAT),
 // the hand-off's command line, the uninstall key, the shortcuts and the
 // remembered destination. The Japanese rows run in a Japanese locale (ANSI
-// code page 932), with folder and file names whose trail bytes are 0x5C;
-// CTest runs those rows alone, in a Wine prefix of their own. The others
-// run in code page 1252.
+// code page 932), with folder and file names whose trail bytes are 0x5C, and
+// destinations of more than 260 bytes; the UTF-8 rows in a locale whose ANSI
+// code page is UTF-8 (65001). CTest runs each locale's rows alone, in a Wine
+// prefix of their own. The others run in code page 1252.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -78,6 +79,7 @@ enum class Distribution {
   // without its trail byte in 932).
   KatakanaMember, AccentedMember,
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
+  Utf8Names,         // long names in UTF-8, and COM¹.TXT and LPT².DAT as UTF-8 writes them
   RenameClashes,  // long names that are other members' names, a swap, two members for one long name
   WithTool,       // a second program file, TOOL.EXE
   // A sparse archive of 2 GiB and more: the library's data moved far out.
@@ -96,6 +98,11 @@ enum class Destination {
   RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
   Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
   JapaneseDeep,   // C:\ and three folders of 40 katakana, none of them there (code page 932)
+  // C:\, 100 alphas, 100 alphas, and 35 alphas (240 characters, 475 bytes) or
+  // 36 (241, 477 bytes), none of them there (code page 932)
+  Japanese240, Japanese241,
+  TooLong,        // a folder below the distribution folder, 300 characters in all
+  Utf8Deep,       // C:\ and three folders of 40 katakana, none of them there (UTF-8)
   ReadMeOpen,     // installed, and README.TXT open in a reader that shares reading and writing
   ToolHeld,       // installed, and TOOL.EXE held open without sharing
   ProgramLinkedReadOnly,  // installed, diradore.exe a symbolic link to a read-only file outside
@@ -120,6 +127,31 @@ std::string Katakana40() {
 const std::string JapaneseDeepParent = "C:\\" + Katakana40();
 const std::string JapaneseDeepDestination = JapaneseDeepParent + "\\" + Katakana40() + "\\" + Katakana40();
 const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
+// UTF-8 texts of the same.
+const std::string Utf8So = "\xE3\x82\xBD", Utf8Fu = "\xE3\x83\x95", Utf8To = "\xE3\x83\x88",
+                  Utf8Hyo = "\xE8\xA1\xA8", Utf8Ji = "\xE7\xA4\xBA";
+const std::string Utf8LongNames[] = {Utf8So + Utf8Fu + Utf8To + ".txt", Utf8Hyo + Utf8Ji + ".txt"};
+const std::string Utf8PortMembers[] = {"COM\xC2\xB9.TXT", "LPT\xC2\xB2.DAT"};
+std::string Utf8Katakana40() {
+  std::string folder;
+  for (int k = 0; k < 13; ++k) folder += Utf8So + Utf8Fu + Utf8To;
+  return folder + Utf8So;
+}
+const std::string Utf8DeepParent = "C:\\" + Utf8Katakana40();
+const std::string Utf8DeepDestination = Utf8DeepParent + "\\" + Utf8Katakana40() + "\\" + Utf8Katakana40();
+// The long destinations of code page 932: "α" is 0x83 0xBF. The longest
+// name of the archive, "Long Name File.txt", is 18 characters: below the
+// first, with its backslash 241 characters, a file's path has 259, the
+// most Windows allows; the second is one character too long. Read cut at
+// 260 bytes, both would be C:\, 100 alphas, 28 alphas.
+std::string Alphas(std::size_t n) {
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) text += "\x83\xBF";
+  return text;
+}
+const std::string AlphaParent = "C:\\" + Alphas(100);
+std::string AlphaDestination(std::size_t last) { return AlphaParent + "\\" + Alphas(100) + "\\" + Alphas(last); }
+const std::string AlphaCut = AlphaParent + "\\" + Alphas(28);
 // A long name that differs from a member's name only in case: the member
 // was written by this run, so it keeps its name and A.TXT keeps its own.
 const tarn::RenamePair CaseOnlyRename = {"A.TXT", So + ".txt"};
@@ -247,6 +279,14 @@ std::uint32_t FarLibraryOffset(Distribution distribution) {
   return distribution == Distribution::LibraryAcross2GiB ? 0x80000000u - 50000 : 0x80000000u;
 }
 
+// The code page's long names of the two members SOFUTO.TXT and HYOJI.TXT;
+// nullptr for an archive without them.
+const std::string* LongNamesOf(Distribution distribution) {
+  if (distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly)
+    return JapaneseLongNames;
+  return distribution == Distribution::Utf8Names ? Utf8LongNames : nullptr;
+}
+
 // The product's archive: the stand-in diradore.exe (unless left out), a
 // library, and two text files whose long names come back through the
 // rename list; with Japanese names, two more files whose long names are
@@ -254,22 +294,23 @@ std::uint32_t FarLibraryOffset(Distribution distribution) {
 std::string ProductArchive(Distribution distribution) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
   const Bytes library = Library();
-  const bool japaneseNames =
-      distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly;
+  const std::string* longNames = LongNamesOf(distribution);
   std::vector<tarn::RenamePair> renames = {{"README.TXT", "Read Me.txt"}, {"LONGNA~1.TXT", "Long Name File.txt"}};
-  if (japaneseNames) {
-    renames.push_back({"SOFUTO.TXT", JapaneseLongNames[0]});
-    renames.push_back({"HYOJI.TXT", JapaneseLongNames[1]});
+  if (longNames) {
+    renames.push_back({"SOFUTO.TXT", longNames[0]});
+    renames.push_back({"HYOJI.TXT", longNames[1]});
   }
   tarn::PaxWriter writer;
   if (distribution != Distribution::NoProgram)
     writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
-  if (japaneseNames) writer.AddStored("HYOJI.TXT", AsBytes(JapaneseLongNames[1]), stamp);
+  if (longNames) writer.AddStored("HYOJI.TXT", AsBytes(longNames[1]), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
   writer.AddStored("LONGNA~1.TXT", AsBytes(NewLongNameText), stamp);
-  if (japaneseNames) writer.AddStored("SOFUTO.TXT", AsBytes(JapaneseLongNames[0]), stamp);
+  if (longNames) writer.AddStored("SOFUTO.TXT", AsBytes(longNames[0]), stamp);
   if (distribution == Distribution::SuperscriptPorts)
     for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
+  if (distribution == Distribution::Utf8Names)
+    for (const std::string& port : Utf8PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   if (distribution == Distribution::WithTool) writer.AddStored("TOOL.EXE", AsBytes(ToolText), stamp);
   if (distribution == Distribution::KatakanaMember) writer.AddStored(KatakanaMember, AsBytes("foreign"), stamp);
@@ -403,10 +444,11 @@ Shortcut ReadShortcut(const std::string& file) {
                                  reinterpret_cast<void**>(&link))) &&
       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
       SUCCEEDED(persist->Load(wide.c_str(), STGM_READ))) {
-    char text[MAX_PATH + 1] = {};
-    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    // In bytes: a path of 259 double-byte characters takes more than MAX_PATH.
+    char text[1024] = {};
+    link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
     shortcut.path = text;
-    link->GetWorkingDirectory(text, MAX_PATH);
+    link->GetWorkingDirectory(text, sizeof text);
     shortcut.workingDirectory = text;
     shortcut.loaded = true;
   }
@@ -602,6 +644,13 @@ const std::string OtherYearError = Error("The destination already contains progr
 const std::string InUseBox = Box("Program Already Running", "Program already running on this or another computer.");
 const std::string UpdateRequires = "UPDATE requires that the 2023 program be previously installed.";
 const std::string ProgramNotStarted = Error(SystemText(ERROR_FILE_NOT_FOUND) + "\r\r\"{D}\\diradore.exe\"");
+// A destination refused as typed, then the run cancelled.
+std::vector<Step> RefusedScript() {
+  return {{Dialog(DefaultProposal), Act::Install, "{D}"},
+          {Error("Path is invalid, check for typos and try again"), Act::Ok},
+          {Dialog("{D}"), Act::CancelDialog},
+          {CancelQuestion, Act::Yes}};
+}
 
 std::vector<Scenario> Scenarios() {
   using D = Destination;
@@ -739,8 +788,26 @@ std::vector<Scenario> Scenarios() {
       // And one made in code page 1252 where 932 is: café.txt is passed over.
       {"japanese_member_named_in_code_page_1252", "", Dist::AccentedMember, D::Missing, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
+      // The field is read and judged whole: with its backslash, the first
+      // leaves room for the archive's longest name within 259 characters and
+      // is installed into as typed; the second is one character too long and
+      // refused, and nothing is created (neither its first folder nor the
+      // folder of the text cut at 260 bytes).
+      {"japanese_240_character_destination", "", Dist::JapaneseNames, D::Japanese240, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      {"japanese_241_character_destination", "", Dist::JapaneseNames, D::Japanese241, RefusedScript(), 1, false, "",
+       false, false, false, false},
       // Windows takes COM¹ and LPT² for ports: the members are passed over.
       {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      {"destination_over_260_characters", "", Dist::Complete, D::TooLong, RefusedScript(), 1, false, "", false, false,
+       false, false},
+      // The UTF-8 code page: the superscript ports are two bytes each, and
+      // passed over; a folder's characters are counted, not its bytes (125
+      // characters, 365 bytes).
+      {"utf8_superscript_port_members", "", Dist::Utf8Names, D::Missing, FreshScript(Act::No), 0, true, FreshHandOff,
+       true, true, false, true},
+      {"utf8_125_character_destination", "", Dist::Utf8Names, D::Utf8Deep, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
       {"renames_never_replace_members", "", Dist::RenameClashes, D::Installed,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
@@ -845,26 +912,40 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     destination = std::string(small) + "Tarn Dest";
     RemoveTree(destination);
   }
-  const bool japanese = scenario.destination == Destination::Japanese || scenario.destination == Destination::JapaneseDeep;
-  const std::string& japaneseParent =
-      scenario.destination == Destination::JapaneseDeep ? JapaneseDeepParent : JapaneseParent;
+  // Destinations of a code page of their own below C:\, whose first folder
+  // (`ownParent`) goes before and after the run.
+  std::string ownParent;
+  switch (scenario.destination) {
+    case Destination::Japanese: destination = JapaneseDestination, ownParent = JapaneseParent; break;
+    case Destination::JapaneseDeep: destination = JapaneseDeepDestination, ownParent = JapaneseDeepParent; break;
+    case Destination::Japanese240: destination = AlphaDestination(35), ownParent = AlphaParent; break;
+    case Destination::Japanese241: destination = AlphaDestination(36), ownParent = AlphaParent; break;
+    case Destination::Utf8Deep: destination = Utf8DeepDestination, ownParent = Utf8DeepParent; break;
+    case Destination::TooLong: destination += "\\" + std::string(300 - destination.size() - 1, 'x'); break;
+    default: break;
+  }
+  const bool japanese = scenario.destination == Destination::Japanese ||
+                        scenario.destination == Destination::JapaneseDeep ||
+                        scenario.destination == Destination::Japanese240 ||
+                        scenario.destination == Destination::Japanese241;
+  const bool utf8 = scenario.distribution == Distribution::Utf8Names;
   if (japanese) {
     ASSERT_EQ(GetACP(), 932u) << "the Japanese rows need the ja_JP.UTF-8 locale (LANG and LC_ALL) under Wine";
-    RemoveTree(japaneseParent);
-    if (scenario.destination == Destination::Japanese) {
-      destination = JapaneseDestination;
-      ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
-    } else {
-      destination = JapaneseDeepDestination;
-    }
+  } else if (utf8) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the UTF-8 rows need the hi_IN.UTF-8 locale (LANG and LC_ALL) under Wine";
   } else if (scenario.distribution == Distribution::SuperscriptPorts ||
              scenario.distribution == Distribution::KatakanaMember) {
     ASSERT_EQ(GetACP(), 1252u) << "the row's member names are judged in code page 1252";
   } else if (scenario.distribution == Distribution::AccentedMember) {
     ASSERT_EQ(GetACP(), 932u) << "the row's member names are judged in code page 932";
   }
+  if (!ownParent.empty()) RemoveTree(ownParent);
+  if (scenario.destination == Destination::Japanese) {
+    ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
+  }
   HeldFile held;
-  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume && !japanese) {
+  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume &&
+      scenario.destination != Destination::TooLong && ownParent.empty()) {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
@@ -1037,6 +1118,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
           << link.name;
     }
   }
+  // A destination refused for its length leaves no folder behind, and none
+  // was made of its text cut to 260 bytes.
+  if (scenario.destination == Destination::Japanese240 || scenario.destination == Destination::Japanese241) {
+    EXPECT_FALSE(Exists(AlphaCut)) << name;
+  }
+  if (scenario.destination == Destination::Japanese241) {
+    EXPECT_FALSE(Exists(AlphaParent)) << name;
+  }
+  if (scenario.destination == Destination::TooLong) {
+    EXPECT_FALSE(Exists(dist.File("Tarn Dest"))) << name;
+  }
   if (scenario.destination == Destination::Installed && !scenario.installed) {
     // The installed copy is as it was.
     EXPECT_EQ(FolderListing(destination), (std::vector<std::string>{"SETUP.DAT", "VERSION.DAT"})) << name;
@@ -1049,9 +1141,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
           << name;
     }
     for (const std::string& port : PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
-    if (scenario.distribution == Distribution::JapaneseNames || scenario.distribution == Distribution::JapaneseCaseOnly) {
-      for (const std::string& longName : JapaneseLongNames)
-        EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
+    for (const std::string& port : Utf8PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
+    if (const std::string* longNames = LongNamesOf(scenario.distribution)) {
+      for (const std::string* longName = longNames; longName != longNames + 2; ++longName)
+        EXPECT_EQ(ReadFileText(destination + "\\" + *longName), *longName) << name;
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
       EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
     }
@@ -1106,14 +1199,14 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   }
 
   // The remembered destination, in TARN.INI beside setup.exe and in the system profile.
-  char value[300] = {};
+  char value[1024] = {};
   GetPrivateProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value, dist.File("TARN.INI").c_str());
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
   GetProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value);
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
-  if (japanese) RemoveTree(japaneseParent);
+  if (!ownParent.empty()) RemoveTree(ownParent);
   if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
 }
 
