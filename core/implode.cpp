@@ -66,7 +66,11 @@ class MatchFinder {
         window_(window),
         cycle_(2 * window),
         head_(tables.head),
-        tree_(tables.tree.Reserve(2 * std::size_t{cycle_})),
+        // In an input shorter than a cycle a string's slot is its position,
+        // so the tree needs no more slots than bytes: a cycle's worth cost
+        // every fresh encoder of a small input pages that the allocator had
+        // given back and mapped again.
+        tree_(tables.tree.Reserve(2 * std::min<std::size_t>(cycle_, std::max<std::size_t>(size_, 1)))),
         pairLast_(tables.pairLast.Reserve(std::size_t{1} << 16)) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
