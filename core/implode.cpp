@@ -121,6 +121,9 @@ class MatchFinder {
     const unsigned earlier = data_[back] | unsigned{data_[back + 1]} << 8;
     pairDistance = distance & -static_cast<unsigned>((back != pos) & (earlier == pair));
     if (pos + 3 > size_) return 0;
+    // The next walk starts at its bucket's root: that string's links are
+    // fetched while this walk runs, not waited for at the next one's first step.
+    if (pos + 4 <= size_) TARN_PREFETCH(&tree_[2 * (Head(data_ + pos + 1) & (cycle_ - 1))]);
     return Descend<true, false>(pos, matches);
   }
 
