@@ -41,7 +41,6 @@ struct Imploder::Tables {
   Scratch<std::uint32_t> tree;
   Scratch<std::uint8_t> pairLast;
   std::array<Scratch<std::uint64_t>, 2> way;  // one a parse
-  std::array<Scratch<std::uint32_t>, 2> tokens;
 };
 
 namespace {
@@ -67,7 +66,11 @@ class MatchFinder {
         window_(window),
         cycle_(2 * window),
         head_(tables.head),
-        tree_(tables.tree.Reserve(2 * std::size_t{cycle_})),
+        // In an input shorter than a cycle a string's slot is its position,
+        // so the tree needs no more slots than bytes: a cycle's worth cost
+        // every fresh encoder of a small input pages that the allocator had
+        // given back and mapped again.
+        tree_(tables.tree.Reserve(2 * std::min<std::size_t>(cycle_, std::max<std::size_t>(size_, 1)))),
         pairLast_(tables.pairLast.Reserve(std::size_t{1} << 16)) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
@@ -97,6 +100,7 @@ class MatchFinder {
     slide(head_.data(), head_.size());
     slide(tree_, 2 * std::size_t{cycle_});
     base_ += shift;
+    walked_.stored = Empty;
   }
 
   // Matches at `pos` of length 3 or more, longest last, each nearer than any
@@ -117,7 +121,10 @@ class MatchFinder {
     const unsigned earlier = data_[back] | unsigned{data_[back + 1]} << 8;
     pairDistance = distance & -static_cast<unsigned>((back != pos) & (earlier == pair));
     if (pos + 3 > size_) return 0;
-    return Descend<true>(pos, matches);
+    // The next walk starts at its bucket's root: that string's links are
+    // fetched while this walk runs, not waited for at the next one's first step.
+    if (pos + 4 <= size_) TARN_PREFETCH(&tree_[2 * (Head(data_ + pos + 1) & (cycle_ - 1))]);
+    return Descend<true, false>(pos, matches);
   }
 
   // Enters the positions from `pos` up to `end` without reporting matches
@@ -136,8 +143,12 @@ class MatchFinder {
         pos = last;
         continue;
       }
-      Descend<false>(pos, nullptr);
-      ++pos;
+      if (data_[pos - 1] == data_[pos]) {
+        pos = DescendInRun(pos, end);
+      } else {
+        Descend<false, false>(pos, nullptr);
+        ++pos;
+      }
     }
   }
 
@@ -155,6 +166,7 @@ class MatchFinder {
   static constexpr std::uint32_t Empty = 0;
   static constexpr unsigned MaxSteps = 32;
   static constexpr unsigned MaxHashBits = 13;  // the window holds 4,096 strings at most
+  static constexpr unsigned MinKeptRun = 16;   // a run whose walks are kept for the next position
 
   // A string's tree slot is its position modulo `cycle_`, a power of two
   // above the window, so no string within reach shares its slot with
@@ -188,6 +200,7 @@ class MatchFinder {
   // the first one's predecessor's, and the strings between are out of the
   // tree.
   void TakeOverFromPrevious(std::size_t pos, std::size_t last) {
+    walked_.stored = Empty;
     const std::uint32_t mask = cycle_ - 1;
     const std::uint32_t* const previous = &tree_[2 * ((Stored(pos) - 1) & mask)];
     std::uint32_t* const ours = &tree_[2 * (Stored(last - 1) & mask)];
@@ -200,9 +213,35 @@ class MatchFinder {
     Prove(last - 1 + std::min<std::size_t>(MaxLength, size_ - (last - 1)), 1);
   }
 
+  // A walk down the tree from some node on: ours is entered as the root,
+  // and every string met goes to our less or our greater side, each side a
+  // chain of links that the next string met on it is written to.
+  struct Walk {
+    std::uint32_t node;
+    std::uint32_t* lessLink;     // where the next string below ours goes
+    std::uint32_t* greaterLink;  // where the next string above ours goes
+    unsigned lessLength;         // how far the strings below and above agree with ours
+    unsigned greaterLength;
+    unsigned steps;              // left of MaxSteps
+  };
+
   // Inlined: a call a position is measurable here.
-  template <bool Report>
+  template <bool Report, bool Record>
   TARN_ALWAYS_INLINE unsigned Descend(std::size_t pos, Match* matches) {
+    const std::uint32_t stored = Stored(pos);
+    std::uint32_t& head = Head(data_ + pos);
+    std::uint32_t* const ours = &tree_[2 * (stored & (cycle_ - 1))];
+    const Walk walk{head, &ours[0], &ours[1], 0, 0, MaxSteps};
+    head = stored;
+    if constexpr (Record) {
+      walked_.stored = stored;
+      walked_.count = {0, 0};
+    }
+    return Continue<Report, Record>(pos, walk, matches);
+  }
+
+  template <bool Report, bool Record>
+  TARN_ALWAYS_INLINE unsigned Continue(std::size_t pos, const Walk& walk, Match* matches) {
     const std::uint8_t* cur = data_ + pos;
     const std::uint32_t stored = Stored(pos);
     // Members in locals: the tree's stores could otherwise alias them.
@@ -210,14 +249,11 @@ class MatchFinder {
     const std::uint32_t window = window_;
     std::uint32_t* const tree = tree_;
     const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
-    std::uint32_t& head = Head(cur);
-    std::uint32_t node = head;
-    head = stored;
-
-    std::uint32_t* lessLink = &tree[2 * (stored & mask)];         // where the next string below ours goes
-    std::uint32_t* greaterLink = &tree[2 * (stored & mask) + 1];  // where the next string above ours goes
-    unsigned lessLength = 0;
-    unsigned greaterLength = 0;
+    std::uint32_t node = walk.node;
+    std::uint32_t* lessLink = walk.lessLink;
+    std::uint32_t* greaterLink = walk.greaterLink;
+    unsigned lessLength = walk.lessLength;
+    unsigned greaterLength = walk.greaterLength;
     unsigned best = 2;
     unsigned found = 0;
     // Inside a long copy that is skipped, the string at the copy's distance
@@ -226,7 +262,7 @@ class MatchFinder {
     const unsigned proven =
         Report || provenEnd_ <= pos ? 0u : static_cast<unsigned>(std::min<std::size_t>(provenEnd_ - pos, limit));
     const std::uint32_t provenDistance = provenDistance_;
-    for (unsigned steps = MaxSteps; steps > 0; --steps) {
+    for (unsigned steps = walk.steps; steps > 0; --steps) {
       const std::uint32_t distance = stored - node;
       if (distance > window) break;
       const std::uint8_t* candidate = cur - distance;
@@ -245,9 +281,12 @@ class MatchFinder {
         // Same string as far as we look: ours takes its place in the tree.
         *lessLink = children[0];
         *greaterLink = children[1];
+        if constexpr (Record) walked_.stored = Empty;  // its sides go on below the string replaced
         return found;
       }
-      if (candidate[length] < cur[length]) {
+      const unsigned side = candidate[length] < cur[length] ? 0 : 1;
+      if constexpr (Record) walked_.Add(side, node, length);
+      if (side == 0) {
         *lessLink = node;
         lessLink = &children[1];
         lessLength = length;
@@ -264,6 +303,119 @@ class MatchFinder {
     return found;
   }
 
+  // The walk of a position inside a run of one byte c, when the walk just
+  // before was the previous position's. Ours is c^r d..., the previous
+  // string c^(r+1) d...: our root, on our near side (below ours when c <
+  // d), agreeing with ours for r bytes. From it the walk goes on into the
+  // chain of strings the previous walk put on its far side. A string of
+  // that chain that agreed with the previous one for fewer than r bytes
+  // agreed with c's only, and differs from ours at the same byte the same
+  // way: it keeps its place and its links. Along a chain each string lies
+  // nearer in order than the one before and agrees at least as far, so
+  // those come first and only the chain's end is walked again; in a short
+  // run, usually nothing. Without this, every position of a run walks the
+  // whole chain again (in short runs of a few values, 32 steps each).
+  // Returns the position after those entered, up to `end`.
+  std::size_t DescendInRun(std::size_t pos, std::size_t end) {
+    const std::uint32_t stored = Stored(pos);
+    std::uint32_t& head = Head(data_ + pos);
+    const std::size_t runEnd = runEnd_;  // of this run: RunStretchEnd looked at it
+    const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
+    const unsigned run = static_cast<unsigned>(std::min<std::size_t>(runEnd - pos, limit));
+    if (walked_.stored != stored - 1 || head != stored - 1 || run == limit) {
+      // A short run would pay for keeping the walk and gain little.
+      if (run < MinKeptRun) {
+        Descend<false, false>(pos, nullptr);
+      } else {
+        Descend<false, true>(pos, nullptr);
+      }
+      return pos + 1;
+    }
+    const unsigned near = data_[pos] < data_[pos + run] ? 0 : 1;
+    const unsigned far = 1 - near;
+    if (const std::size_t last = QuietStretchEnd(pos, end, far); last > pos) {
+      EnterQuietStretch(pos, last, near);
+      return last;
+    }
+    head = stored;
+    const std::uint32_t previous = stored - 1;
+    const std::uint32_t mask = cycle_ - 1;
+    std::uint32_t* const ours = &tree_[2 * (stored & mask)];
+    std::uint32_t* const before = &tree_[2 * (previous & mask)];
+    ours[near] = previous;
+    std::array<std::uint32_t*, 2> link;
+    std::array<unsigned, 2> length;
+    link[near] = &before[far];
+    length[near] = run;
+    // The chain holds at most MaxSteps - 1 strings: the previous walk's
+    // root went to its near side too. Strings are older than those above
+    // them, so the chain's last kept is its oldest; a walk stops at the
+    // first string out of the window.
+    const std::uint32_t* chain = walked_.node[far].data();
+    const std::uint16_t* agreed = walked_.length[far].data();
+    unsigned kept = walked_.count[far];
+    while (kept > 0 && agreed[kept - 1] >= run) --kept;
+    if (kept > 0 && stored - chain[kept - 1] > window_) {
+      kept = 0;
+      while (stored - chain[kept] <= window_) ++kept;
+    }
+    std::uint32_t node;
+    if (kept == 0) {
+      link[far] = &ours[far];
+      length[far] = 0;
+      node = before[far];
+    } else {
+      ours[far] = chain[0];
+      link[far] = &tree_[2 * (chain[kept - 1] & mask) + near];
+      length[far] = agreed[kept - 1];
+      node = *link[far];
+    }
+    walked_.stored = stored;
+    walked_.count[far] = kept;
+    walked_.count[near] = 0;
+    walked_.Add(near, previous, run);
+    Continue<false, true>(pos, Walk{node, link[0], link[1], length[0], length[1], MaxSteps - 1 - kept}, nullptr);
+    return pos + 1;
+  }
+
+  // Where the positions from `pos` on stop being quiet: each keeps the
+  // whole chain, which ends in Empty, so its walk meets nothing more, and
+  // the previous string is its root (the same three bytes of the run).
+  std::size_t QuietStretchEnd(std::size_t pos, std::size_t end, unsigned far) const {
+    const unsigned count = walked_.count[far];
+    // The run must stay longer than the chain's agreement, and than 2.
+    const std::size_t run = runEnd_ - pos;
+    const std::size_t agreed = std::max<std::size_t>(count == 0 ? 0 : walked_.length[far][count - 1], 2);
+    if (run <= agreed) return pos;
+    if (count == 0) return std::min(end, runEnd_ - agreed);
+    const std::uint32_t age = Stored(pos) - walked_.node[far][count - 1];
+    if (age > window_) return pos;
+    return std::min({end, runEnd_ - agreed, pos + (window_ - age) + 1});
+  }
+
+  // What the walks of quiet positions do: each string takes the one before
+  // as its near child and the chain's first as its far child, and the one
+  // before loses its far child.
+  void EnterQuietStretch(std::size_t pos, std::size_t last, unsigned near) {
+    const unsigned far = 1 - near;
+    const std::uint32_t mask = cycle_ - 1;
+    std::uint32_t* const tree = tree_;
+    const std::uint32_t first = Stored(pos);
+    const std::uint32_t final = Stored(last - 1);
+    tree[2 * ((first - 1) & mask) + far] = Empty;
+    for (std::uint32_t stored = first; stored != final; ++stored) {
+      tree[2 * (stored & mask) + near] = stored - 1;
+      tree[2 * (stored & mask) + far] = Empty;
+    }
+    tree[2 * (final & mask) + near] = final - 1;
+    tree[2 * (final & mask) + far] = walked_.count[far] == 0 ? Empty : walked_.node[far][0];
+    Head(data_ + last - 1) = final;
+    pairLast_[data_[pos] | unsigned{data_[pos]} << 8] = static_cast<std::uint8_t>(last - 1);
+    walked_.stored = final;
+    walked_.count[near] = 0;
+    walked_.Add(near, final - 1, static_cast<unsigned>(runEnd_ - (last - 1)));
+  }
+
   const std::uint8_t* data_;
   std::size_t size_;
   std::uint32_t window_;
@@ -276,6 +428,19 @@ class MatchFinder {
   std::size_t provenEnd_ = 0;  // the string at this distance agrees with the current one up to there
   std::uint32_t provenDistance_ = 0;
   std::size_t runEnd_ = 0;  // where the last run of one byte looked at ends
+  // The last walk of a skipped position in a run: the strings it met on
+  // each side, in order, and how far each agreed with its string.
+  struct Walked {
+    std::uint32_t stored = Empty;  // its string; Empty: none kept
+    std::array<unsigned, 2> count{};
+    std::array<std::array<std::uint32_t, MaxSteps>, 2> node;
+    std::array<std::array<std::uint16_t, MaxSteps>, 2> length;
+
+    void Add(unsigned side, std::uint32_t string, unsigned agreed) {
+      node[side][count[side]] = string;
+      length[side][count[side]++] = static_cast<std::uint16_t>(agreed);
+    }
+  } walked_;
 };
 
 // One parse of a block: the cheapest way to reach each position from the
@@ -309,12 +474,11 @@ constexpr auto CopyCost = BuildCopyCost();
 class Parse {
  public:
   Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize,
-        Scratch<std::uint64_t>& way, Scratch<std::uint32_t>& tokens)
+        Scratch<std::uint64_t>& way)
       : writer_(out, mode, dictionaryBits),
         dictionaryBits_(dictionaryBits),
         wayCount_(std::min(BlockSize, inputSize) + 1),
-        way_(way.Reserve(wayCount_)),
-        tokens_(tokens.Reserve(std::min(BlockSize, inputSize))) {
+        way_(way.Reserve(wayCount_)) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
       literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
@@ -331,36 +495,37 @@ class Parse {
   const std::array<std::uint64_t, 256>& LiteralCost() const { return literalCost_; }
 
   // The cheapest parse of a block followed back from its end, a token a
-  // step, into the tokens' buffer from its end.
+  // step, each token stored over the words from the block's end down: the
+  // k-th from the end goes to word count - k + 1, which the trace has
+  // passed (every token covers a byte at least), so the words it has still
+  // to read stay as they are. The block needs no second array.
   struct Trace {
-    const std::uint64_t* way;
-    std::uint32_t* token;
+    std::uint64_t* way;
+    std::uint64_t* token;
     std::size_t at;
 
     bool Step() {
       if (at == 0) return false;
       const std::uint64_t word = way[at];
-      *--token = static_cast<std::uint32_t>(word & TokenMask);
+      *--token = word & TokenMask;
       at -= (word >> 13) & 1023;
       return true;
     }
   };
 
-  Trace StartTrace(std::size_t count) {
-    return Trace{way_, tokens_ + count, count};
-  }
+  Trace StartTrace(std::size_t count) { return Trace{way_, way_ + count + 1, count}; }
 
   // Writes the tokens of a finished trace of the block's `count` bytes at `block`.
   void Write(const Trace& trace, const std::uint8_t* block, std::size_t count) {
-    const std::uint32_t* token = trace.token;
-    const std::size_t n = static_cast<std::size_t>(tokens_ + count - token);
+    const std::uint64_t* token = trace.token;
+    const std::size_t n = static_cast<std::size_t>(way_ + count + 1 - token);
     const unsigned dictionaryBits = dictionaryBits_;
     std::size_t pos = 0;
     // Both forms of every token, then one is picked without a branch:
     // literals and copies alternate unpredictably.
     writer_.Bits().PutAll(n, MaxTokenBits, [&](std::size_t i) {
-      const unsigned length = (token[i] >> 13) & 1023;
-      const TokenField copy = CopyField(length, token[i] & 0x1FFF, dictionaryBits);
+      const unsigned length = static_cast<unsigned>(token[i] >> 13) & 1023;
+      const TokenField copy = CopyField(length, static_cast<unsigned>(token[i]) & 0x1FFF, dictionaryBits);
       const TokenField literal = literalField_[block[pos]];
       pos += length;
       const std::uint32_t isLiteral = -static_cast<std::uint32_t>(length == 1);
@@ -376,7 +541,6 @@ class Parse {
   unsigned dictionaryBits_;
   std::size_t wayCount_;
   std::uint64_t* way_;
-  std::uint32_t* tokens_;
   std::array<std::uint64_t, 256> literalCost_{};
   std::array<TokenField, 256> literalField_{};
 };
@@ -504,7 +668,7 @@ std::vector<std::uint8_t> Imploder::Implode(std::span<const std::uint8_t> input,
   if (options.level == ImplodeLevel::Fast) return ImplodeFast(input, options.literalMode, options.dictionaryBits);
   std::vector<std::uint8_t> out;
   out.reserve(input.size() / 2 + 16);
-  Parse parse(out, options.literalMode, options.dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
+  Parse parse(out, options.literalMode, options.dictionaryBits, input.size(), tables_->way[0]);
   ImplodeInto<1>(input, options.dictionaryBits, {&parse}, *tables_);
   return out;
 }
@@ -517,8 +681,8 @@ std::vector<std::uint8_t> Imploder::ImplodeSmallest(std::span<const std::uint8_t
   std::vector<std::uint8_t> ascii;
   binary.reserve(input.size() / 2 + 16);
   ascii.reserve(input.size() / 2 + 16);
-  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0], tables_->tokens[0]);
-  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size(), tables_->way[1], tables_->tokens[1]);
+  Parse binaryParse(binary, LiteralMode::Binary, dictionaryBits, input.size(), tables_->way[0]);
+  Parse asciiParse(ascii, LiteralMode::Ascii, dictionaryBits, input.size(), tables_->way[1]);
   ImplodeInto<2>(input, dictionaryBits, {&binaryParse, &asciiParse}, *tables_);
   const bool useAscii = ascii.size() < binary.size();
   if (chosen != nullptr) *chosen = useAscii ? LiteralMode::Ascii : LiteralMode::Binary;

@@ -17,13 +17,15 @@
 #include "implode.h"
 
 // For the few functions whose call a position costs measurable time, and
-// those kept out of a hot loop.
+// those kept out of a hot loop; a prefetch is only a hint.
 #if defined(__GNUC__) || defined(__clang__)
 #define TARN_ALWAYS_INLINE [[gnu::always_inline]] inline
 #define TARN_NOINLINE [[gnu::noinline]]
+#define TARN_PREFETCH(address) __builtin_prefetch(address)
 #else
 #define TARN_ALWAYS_INLINE inline
 #define TARN_NOINLINE
+#define TARN_PREFETCH(address) static_cast<void>(address)
 #endif
 
 namespace tarn::dcl {

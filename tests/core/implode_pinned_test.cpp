@@ -4,8 +4,8 @@
 // dictionaries, and a hash of those six streams and of the smallest stream at
 // dictionary 4,096; and the same hash for inputs made of runs of one byte
 // (long, short, at the ends, across blocks, repeated), where the encoder
-// enters strings without searching. Any speed-up of the encoder must leave
-// these bytes alone.
+// enters strings without searching or takes a walk over from the position
+// before. Any speed-up of the encoder must leave these bytes alone.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -180,16 +180,23 @@ Bytes Build(std::initializer_list<Piece> pieces) {
   return out;
 }
 
-// Short runs of a few values, as in a simple bitmap.
-Bytes Bitmap(std::size_t size) {
+// Short runs of a few values, as in a simple bitmap: each run `shortest` to
+// shortest + lengths - 1 bytes of one of `values`, then up to `gap` drawn
+// bytes.
+Bytes Bitmap(std::size_t size, std::uint32_t state, unsigned shortest, unsigned lengths,
+             std::initializer_list<std::uint8_t> values, unsigned gap) {
   Bytes out;
-  std::uint32_t state = 777;
-  const std::uint8_t colours[] = {1, 2, 3, 7, 200};
+  const Bytes colours(values);
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
   while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    const std::uint8_t colour = colours[(state >> 16) % 5];
-    state = state * 1103515245u + 12345u;
-    out.insert(out.end(), 20 + (state >> 16) % 281, colour);
+    const std::uint8_t colour = colours[next() % colours.size()];
+    out.insert(out.end(), shortest + next() % lengths, colour);
+    if (gap > 0) {
+      for (unsigned n = next() % (gap + 1); n > 0; --n) out.push_back(static_cast<std::uint8_t>(next()));
+    }
   }
   out.resize(size);
   return out;
@@ -226,7 +233,11 @@ TEST(ImplodePinned, BestLevelStreamsOfRunsAreUnchanged) {
        Build({{-1, 100}, {0, 1500}, {'B', 1}, {'Q', 1}, {7, 1}, {-1, 30}, {0, 1500}, {'B', 1}, {'Q', 1}, {9, 1},
               {-1, 30}}),
        0xeb5dffb2b1694b5aull},
-      {"short runs of a few values", Bitmap(20000), 0xa0e00a1befe3574bull},
+      {"short runs of a few values", Bitmap(20000, 777, 20, 281, {1, 2, 3, 7, 200}, 0), 0xa0e00a1befe3574bull},
+      // Taken later, with the encoder before a run's walks were taken over
+      // from the position before (its hashes agree on every other row).
+      {"shorter runs, a drawn byte after some", Bitmap(30000, 3, 12, 35, {155, 212, 239, 15}, 1),
+       0x46c92251c57769cfull},
   };
   for (const Case& c : cases) EXPECT_EQ(StreamsHash(c.input), c.hash) << c.name;
 }
