@@ -3,11 +3,12 @@
 // Same register, same results as UpdateCrc for every input, at many times
 // its speed: where the byte-at-a-time loop waits on one table lookup per
 // byte, this folds 64 bytes per step with the processor's carry-less
-// multiplication where it has one (x86, 32 or 64 bits, with PCLMULQDQ), and
-// otherwise, and for the last bytes, sixteen bytes per step through sixteen
-// tables whose lookups do not wait on each other. The tables are constants built at
+// multiplication where it has one (x86, 32 or 64 bits, with PCLMULQDQ) and
+// the call brings 128 bytes or more, and otherwise, and for the last bytes,
+// sixteen bytes per step through sixteen tables whose lookups do not wait on
+// each other. The tables and the folds' factors are constants built at
 // compile time (8 KiB): nothing to set up, nothing shared that changes; the
-// installer's build makes them at first use instead (see crcfast.cpp).
+// installer's build makes the tables at first use instead (see crcfast.cpp).
 #pragma once
 
 #include <cstddef>
