@@ -177,10 +177,17 @@ bool HasClmul() {
 #endif
 #endif
 
+#ifdef TARN_TEST_SEAMS
+bool clmulRefused = false;
+#endif
+
 }  // namespace
 
 std::uint32_t UpdateCrcFast(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
 #if TARN_CRC_CLMUL
+#ifdef TARN_TEST_SEAMS
+  if (clmulRefused) return Sliced(crc & 0xFFFF, bytes, count);
+#endif
   if (count >= ClmulFrom && HasClmul()) return Clmul(crc & 0xFFFF, bytes, count);
 #endif
   return Sliced(crc & 0xFFFF, bytes, count);
@@ -189,5 +196,15 @@ std::uint32_t UpdateCrcFast(std::uint32_t crc, const std::uint8_t* bytes, std::s
 std::uint32_t UpdateCrcSliced(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
   return Sliced(crc & 0xFFFF, bytes, count);
 }
+
+#ifdef TARN_TEST_SEAMS
+void RefuseCarrylessMultiply(bool refuse) {
+#if TARN_CRC_CLMUL
+  clmulRefused = refuse;
+#else
+  (void)refuse;
+#endif
+}
+#endif
 
 }  // namespace tarn

@@ -24,4 +24,10 @@ std::uint32_t UpdateCrcFast(std::uint32_t crc, const std::uint8_t* bytes, std::s
 // on; the same contract.
 std::uint32_t UpdateCrcSliced(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count);
 
+#ifdef TARN_TEST_SEAMS
+// Test builds: while `refuse` is set, UpdateCrcFast takes the path of a
+// processor without the carry-less multiply, whatever this one has.
+void RefuseCarrylessMultiply(bool refuse);
+#endif
+
 }  // namespace tarn
