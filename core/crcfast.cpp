@@ -94,8 +94,8 @@ constexpr std::uint64_t PowerModP(unsigned n) {
   return reflected;
 }
 
-// A fold's two factors, made at compile time: each is some 2,800 dependent
-// steps, which at every call would cost as much as folding kilobytes.
+// The folds' factors, made at compile time: worked out at every call, their
+// 2,800 or so dependent steps cost as much as folding some 40 KB.
 struct FoldFactors {
   std::uint64_t low, high;
 };

@@ -6,8 +6,8 @@
 // multiplication where it has one (x86, 32 or 64 bits, with PCLMULQDQ) and
 // the call brings 128 bytes or more, and otherwise, and for the last bytes,
 // sixteen bytes per step through sixteen tables whose lookups do not wait on
-// each other. The tables and the folds' factors are constants built at
-// compile time (8 KiB): nothing to set up, nothing shared that changes; the
+// each other. The tables (8 KiB) and the folds' factors are constants built
+// at compile time: nothing to set up, nothing shared that changes; the
 // installer's build makes the tables at first use instead (see crcfast.cpp).
 #pragma once
 
