@@ -2,7 +2,9 @@
 // synthetic extremes, beside the reference encoder's corpus total, our target
 // and node-pkware's implode command (run as a process). Prints a table of
 // sizes per file and in total after Google Benchmark's speed runs, then the
-// fast level against the best one on each half of the corpus.
+// fast level against the best one on each half of the corpus, then both
+// levels' ratio and speed per kind of file (text, small text, DLLs,
+// compressed, zeros and runs, CSV).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -256,6 +258,92 @@ void PrintLevels(const std::vector<Input>& corpus) {
   }
 }
 
+// Inputs of one kind with a file of runs: long runs of one byte (zeros,
+// 0xFF, blanks) between pieces of a DLL, as in padded images, and short runs
+// of a few values, as in a simple bitmap; each 1 MiB, the same on every run.
+std::vector<Input> Runs(const std::vector<Input>& corpus) {
+  std::vector<Input> runs{{"runs/ZEROS.DAT", {}, Bytes(1 << 20, 0)}};
+  const Input* dll = nullptr;
+  for (const Input& in : corpus)
+    if (in.name.ends_with("GCCRT.DLL")) dll = &in;
+  std::mt19937 random(5);
+  auto pick = [&](std::size_t low, std::size_t high) { return low + random() % (high - low + 1); };
+  if (dll != nullptr && dll->bytes.size() > 10000) {
+    Bytes padded;
+    const std::uint8_t fills[] = {0x00, 0xFF, 0x20};
+    while (padded.size() < (1 << 20)) {
+      padded.insert(padded.end(), pick(600, 20000), fills[pick(0, 2)]);
+      const std::size_t from = pick(0, dll->bytes.size() - 9000);
+      padded.insert(padded.end(), dll->bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    dll->bytes.begin() + static_cast<std::ptrdiff_t>(from + pick(2000, 8000)));
+    }
+    padded.resize(1 << 20);
+    runs.push_back({"runs/PADDED.BIN", {}, std::move(padded)});
+  }
+  Bytes bitmap;
+  const std::uint8_t colours[] = {1, 2, 3, 7, 200};
+  while (bitmap.size() < (1 << 20)) bitmap.insert(bitmap.end(), pick(20, 300), colours[pick(0, 4)]);
+  bitmap.resize(1 << 20);
+  runs.push_back({"runs/BITMAP.BIN", {}, std::move(bitmap)});
+  return runs;
+}
+
+// The kinds of file a product ships, from the corpus and generated.
+std::vector<std::pair<std::string, std::vector<Input>>> Kinds(const std::vector<Input>& corpus) {
+  std::vector<std::pair<std::string, std::vector<Input>>> kinds = {
+      {"text", {}}, {"small text", {}}, {"DLLs", {}}, {"compressed", {}}};
+  for (const Input& in : corpus) {
+    const std::string& n = in.name;
+    if (n.starts_with("text/")) kinds[0].second.push_back(in);
+    else if (n.find("README") != std::string::npos && !n.ends_with(".gz")) kinds[1].second.push_back(in);
+    else if (n.ends_with(".DLL") || n.ends_with(".dll")) kinds[2].second.push_back(in);
+    else if (n.ends_with(".png") || n.ends_with(".gz") || n.ends_with("packed.dat")) kinds[3].second.push_back(in);
+  }
+  kinds.emplace_back("zeros and runs", Runs(corpus));
+  for (Input& in : MixedFolder(corpus))
+    if (in.name.ends_with(".CSV")) kinds.emplace_back("CSV", std::vector<Input>{std::move(in)});
+  return kinds;
+}
+
+// Per kind of file: the ratio of each level (per file the least of the
+// smallest stream and storing) and its speed in processor time, the levels
+// taking turns file by file over the rounds, and one literal mode alone at
+// the best level.
+void PrintKinds(const std::vector<Input>& corpus) {
+  constexpr int Rounds = 3;
+  std::printf("\nPer kind of file, dictionary 4,096, %d rounds taking turns (ratio = stream / bytes; MB/s of\n"
+              "processor time: ImplodeSmallest at each level, and Implode in the binary literal mode)\n", Rounds);
+  std::printf("%-15s %5s %9s %9s %6s %9s %6s %9s %9s %9s\n", "kind", "files", "bytes", "best", "ratio", "fast", "ratio",
+              "best MB/s", "fast MB/s", "bin MB/s");
+  for (const auto& [name, files] : Kinds(corpus)) {
+    std::size_t input = 0, best = 0, fast = 0;
+    double bestSeconds = 0, fastSeconds = 0, binarySeconds = 0;
+    for (int round = 0; round < Rounds; ++round) {
+      for (const Input& in : files) {
+        double start = CpuSeconds();
+        const Bytes b = tarn::ImplodeSmallest(in.bytes, DictionaryBits);
+        bestSeconds += CpuSeconds() - start;
+        start = CpuSeconds();
+        const Bytes f = tarn::ImplodeSmallest(in.bytes, DictionaryBits, nullptr, tarn::ImplodeLevel::Fast);
+        fastSeconds += CpuSeconds() - start;
+        start = CpuSeconds();
+        const Bytes one = tarn::Implode(in.bytes, ImplodeOptions{LiteralMode::Binary, DictionaryBits});
+        binarySeconds += CpuSeconds() - start;
+        benchmark::DoNotOptimize(one.data());
+        if (round == 0) {
+          input += in.bytes.size();
+          best += std::min(b.size(), in.bytes.size());
+          fast += std::min(f.size(), in.bytes.size());
+        }
+      }
+    }
+    auto ratio = [input](std::size_t n) { return input ? static_cast<double>(n) / static_cast<double>(input) : 0.0; };
+    std::printf("%-15s %5zu %9zu %9zu %6.3f %9zu %6.3f %9.1f %9.1f %9.1f\n", name.c_str(), files.size(), input, best,
+                ratio(best), fast, ratio(fast), MegabytesPerSecond(input * Rounds, bestSeconds),
+                MegabytesPerSecond(input * Rounds, fastSeconds), MegabytesPerSecond(input * Rounds, binarySeconds));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,5 +368,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   PrintTable(corpus, extremes);
   PrintLevels(corpus);
+  PrintKinds(corpus);
   return 0;
 }

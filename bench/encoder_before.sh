@@ -24,12 +24,17 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/before"
-for file in implode.h implode.cpp dclcodes.h; do
+# The encoder's files as they were; the later ones (its parts, the fast
+# level) only where the commit has them.
+before_sources=("$work/before/implode.cpp")
+for file in implode.h implode.cpp dclcodes.h implodeparts.h implodefast.cpp; do
+  git -C "$top" cat-file -e "$commit:core/$file" 2>/dev/null || continue
   git -C "$top" show "$commit:core/$file" >"$work/before/$file"
+  [ "$file" = implodefast.cpp ] && before_sources+=("$work/before/$file")
 done
 flags=(-std=c++20 -O2 -DNDEBUG)  # the optimisation of the native build (RelWithDebInfo)
 driver=$top/bench/implode_rounds.cpp
-g++ "${flags[@]}" -I"$work/before" "$driver" "$work/before/implode.cpp" -o "$work/before/rounds"
+g++ "${flags[@]}" -I"$work/before" "$driver" "${before_sources[@]}" -o "$work/before/rounds"
 g++ "${flags[@]}" -I"$top/core" "$driver" "$top/core/implode.cpp" "$top/core/implodefast.cpp" -o "$work/now"
 g++ "${flags[@]}" -DKEPT_ENCODER -I"$top/core" "$driver" "$top/core/implode.cpp" "$top/core/implodefast.cpp" \
   -o "$work/kept"

@@ -40,10 +40,12 @@ bool IsWellFormedFileName(std::string_view name, const CodePageTraits& codePage)
   if (name.empty() || name == "." || name == "..") return false;
   for (std::size_t i = 0, width; i < name.size(); i += width) {
     width = CharacterWidth(name, i, isLeadByte);
-    if (width == 2) continue;  // a double-byte character: no separator, whatever its trail byte
+    if (width > 1) continue;  // a double-byte character or UTF-8 sequence: no separator, whatever its bytes
     unsigned char u = static_cast<unsigned char>(name[i]);
     if (u < 32) return false;
-    if (isLeadByte && isLeadByte(u)) return false;  // a lead byte without its trail byte
+    // A lead byte without its trail byte, or a byte of no UTF-8 sequence:
+    // Windows would put another character in its place.
+    if (isLeadByte && isLeadByte(u)) return false;
     switch (name[i]) {
       case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
         return false;

@@ -7,16 +7,41 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace tarn {
+
+namespace {
+
+// An array whose elements are left as they are found: a table that is
+// written before it is read needs no clearing, and its pages are touched
+// (and so faulted in) only where the input reaches.
+template <typename T>
+class Scratch {
+ public:
+  // At least `count` elements, their values unspecified.
+  T* Reserve(std::size_t count) {
+    if (count > size_) {
+      data_ = std::make_unique_for_overwrite<T[]>(count);
+      size_ = count;
+    }
+    return data_.get();
+  }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
 
 // The best level's working memory.
 struct Imploder::Tables {
   std::vector<std::uint32_t> head;
-  std::vector<std::uint32_t> tree;
-  std::vector<std::uint8_t> pairLast;
-  std::array<std::vector<std::uint64_t>, 2> way;  // one a parse
-  std::array<std::vector<std::uint32_t>, 2> tokens;
+  Scratch<std::uint32_t> tree;
+  Scratch<std::uint8_t> pairLast;
+  std::array<Scratch<std::uint64_t>, 2> way;  // one a parse
+  std::array<Scratch<std::uint32_t>, 2> tokens;
 };
 
 namespace {
@@ -42,13 +67,20 @@ class MatchFinder {
         window_(window),
         cycle_(2 * window),
         head_(tables.head),
-        tree_(tables.tree),
-        pairLast_(tables.pairLast) {
+        tree_(tables.tree.Reserve(2 * std::size_t{cycle_})),
+        pairLast_(tables.pairLast.Reserve(std::size_t{1} << 16)) {
     hashBits_ = 10;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, Empty);
-    tree_.assign(2 * std::size_t{cycle_}, Empty);
-    pairLast_.assign(std::size_t{1} << 16, 0);
+    // The tree is not cleared: a string's links are written when it is
+    // entered, and a search reaches only strings entered since the heads
+    // were cleared. Of the pairs' table only the entries of the input's
+    // pairs are ever read; a small input clears just those.
+    if (size_ < (std::size_t{1} << 15)) {
+      for (std::size_t pos = 0; pos + 1 < size_; ++pos) pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = 0;
+    } else {
+      std::fill_n(pairLast_, std::size_t{1} << 16, std::uint8_t{0});
+    }
   }
 
   // Keeps stored positions within 32 bits; call before each run of Find and
@@ -57,11 +89,13 @@ class MatchFinder {
     if (pos - base_ < (std::size_t{1} << 30)) return;
     // A whole number of cycles, so that every string keeps its tree slot.
     const std::uint32_t shift = static_cast<std::uint32_t>(((pos - base_) / cycle_ - 1) * cycle_);
-    auto slide = [shift](std::vector<std::uint32_t>& table) {
-      for (std::uint32_t& v : table) v = v > shift ? v - shift : Empty;
+    // Every tree entry has been written by now: more than a cycle of
+    // strings has been entered.
+    auto slide = [shift](std::uint32_t* table, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) table[i] = table[i] > shift ? table[i] - shift : Empty;
     };
-    slide(head_);
-    slide(tree_);
+    slide(head_.data(), head_.size());
+    slide(tree_, 2 * std::size_t{cycle_});
     base_ += shift;
   }
 
@@ -69,7 +103,7 @@ class MatchFinder {
   // longer one; returns their count. `pairDistance` gets the distance of the
   // nearest copy of length 2 within reach, or 0. Positions must come in
   // order, each through Find or Skip.
-  unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
+  TARN_ALWAYS_INLINE unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
     pairDistance = 0;
     if (pos + 2 > size_) return 0;
     // Only the low byte of the pair's last position is kept: were the pair
@@ -86,12 +120,35 @@ class MatchFinder {
     return Descend<true>(pos, matches);
   }
 
-  // Enters `pos` without reporting matches.
-  void Skip(std::size_t pos) {
-    if (pos + 2 > size_) return;
-    pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = static_cast<std::uint8_t>(pos);
-    if (pos + 3 > size_) return;
-    Descend<false>(pos, nullptr);
+  // Enters the positions from `pos` up to `end` without reporting matches
+  // (those inside a long copy taken). Out of line, so as not to crowd the
+  // parse loop.
+  TARN_NOINLINE void Skip(std::size_t pos, std::size_t end) {
+    end = std::min(end, size_ - 1);  // a position is entered with the byte after it (inside a copy, size_ >= 2)
+    while (pos < end) {
+      pairLast_[data_[pos] | unsigned{data_[pos + 1]} << 8] = static_cast<std::uint8_t>(pos);
+      if (pos + 3 > size_) {
+        ++pos;
+        continue;
+      }
+      if (const std::size_t last = RunStretchEnd(pos, end); last > pos) {
+        TakeOverFromPrevious(pos, last);
+        pos = last;
+        continue;
+      }
+      Descend<false>(pos, nullptr);
+      ++pos;
+    }
+  }
+
+  // Tells the search that the string at `distance` agrees with the one at
+  // each later position up to `end` (a copy found); the copy that reaches
+  // furthest is kept.
+  void Prove(std::size_t end, std::uint32_t distance) {
+    if (end > provenEnd_) {
+      provenEnd_ = end;
+      provenDistance_ = distance;
+    }
   }
 
  private:
@@ -104,6 +161,45 @@ class MatchFinder {
   // another; stored positions start at `cycle_`, so Empty is out of reach.
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
+  std::uint32_t& Head(const std::uint8_t* cur) {
+    const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
+    return head_[key >> (32 - hashBits_)];
+  }
+
+  // Deep in a run of one byte, the string before ours (the same three
+  // bytes, entered last) is the root of our bucket, and the same string as
+  // far as a search looks: the search would let ours take its place at its
+  // first step. Returns the end of the positions before `end`, from `pos`
+  // on, where that holds; `pos` when it does not.
+  std::size_t RunStretchEnd(std::size_t pos, std::size_t end) {
+    if (pos == 0 || data_[pos - 1] != data_[pos]) return pos;
+    if (pos >= runEnd_) {
+      runEnd_ = pos + 1;
+      while (runEnd_ < size_ && data_[runEnd_] == data_[pos]) ++runEnd_;
+    }
+    // The run must reach as far as the search looks, MaxLength bytes or the
+    // input's end, and the string's three bytes must lie in it.
+    const std::size_t stretch = runEnd_ == size_ ? size_ - 2 : runEnd_ >= MaxLength ? runEnd_ - MaxLength + 1 : 0;
+    return std::max(pos, std::min(stretch, end));
+  }
+
+  // What the searches of the positions from `pos` to `last` would do, each
+  // string taking the place of the one before it: the last one's links are
+  // the first one's predecessor's, and the strings between are out of the
+  // tree.
+  void TakeOverFromPrevious(std::size_t pos, std::size_t last) {
+    const std::uint32_t mask = cycle_ - 1;
+    const std::uint32_t* const previous = &tree_[2 * ((Stored(pos) - 1) & mask)];
+    std::uint32_t* const ours = &tree_[2 * (Stored(last - 1) & mask)];
+    const std::uint32_t less = previous[0];
+    const std::uint32_t greater = previous[1];
+    ours[0] = less;
+    ours[1] = greater;
+    Head(data_ + last - 1) = Stored(last - 1);
+    pairLast_[data_[pos] | unsigned{data_[pos]} << 8] = static_cast<std::uint8_t>(last - 1);
+    Prove(last - 1 + std::min<std::size_t>(MaxLength, size_ - (last - 1)), 1);
+  }
+
   // Inlined: a call a position is measurable here.
   template <bool Report>
   TARN_ALWAYS_INLINE unsigned Descend(std::size_t pos, Match* matches) {
@@ -112,10 +208,9 @@ class MatchFinder {
     // Members in locals: the tree's stores could otherwise alias them.
     const std::uint32_t mask = cycle_ - 1;
     const std::uint32_t window = window_;
-    std::uint32_t* const tree = tree_.data();
+    std::uint32_t* const tree = tree_;
     const unsigned limit = static_cast<unsigned>(std::min<std::size_t>(MaxLength, size_ - pos));
-    const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
-    std::uint32_t& head = head_[key >> (32 - hashBits_)];
+    std::uint32_t& head = Head(cur);
     std::uint32_t node = head;
     head = stored;
 
@@ -125,12 +220,19 @@ class MatchFinder {
     unsigned greaterLength = 0;
     unsigned best = 2;
     unsigned found = 0;
+    // Inside a long copy that is skipped, the string at the copy's distance
+    // is known to agree with ours up to the copy's end: those bytes are not
+    // compared again at every position (in a run of one byte, over 500).
+    const unsigned proven =
+        Report || provenEnd_ <= pos ? 0u : static_cast<unsigned>(std::min<std::size_t>(provenEnd_ - pos, limit));
+    const std::uint32_t provenDistance = provenDistance_;
     for (unsigned steps = MaxSteps; steps > 0; --steps) {
       const std::uint32_t distance = stored - node;
       if (distance > window) break;
       const std::uint8_t* candidate = cur - distance;
       std::uint32_t* children = &tree[2 * (node & mask)];
       unsigned length = std::min(lessLength, greaterLength);
+      if constexpr (!Report) length = std::max(length, distance == provenDistance ? proven : 0u);
       length = MatchLength(candidate, cur, length, limit);
       if constexpr (Report) {
         // Written every step and kept only when longer, without a branch:
@@ -169,8 +271,11 @@ class MatchFinder {
   std::size_t base_ = 0;
   unsigned hashBits_;
   std::vector<std::uint32_t>& head_;
-  std::vector<std::uint32_t>& tree_;
-  std::vector<std::uint8_t>& pairLast_;  // per byte pair, the low byte of its last position
+  std::uint32_t* tree_;     // two links per string
+  std::uint8_t* pairLast_;  // per byte pair, the low byte of its last position
+  std::size_t provenEnd_ = 0;  // the string at this distance agrees with the current one up to there
+  std::uint32_t provenDistance_ = 0;
+  std::size_t runEnd_ = 0;  // where the last run of one byte looked at ends
 };
 
 // One parse of a block: the cheapest way to reach each position from the
@@ -204,9 +309,12 @@ constexpr auto CopyCost = BuildCopyCost();
 class Parse {
  public:
   Parse(std::vector<std::uint8_t>& out, LiteralMode mode, unsigned dictionaryBits, std::size_t inputSize,
-        std::vector<std::uint64_t>& way, std::vector<std::uint32_t>& tokens)
-      : writer_(out, mode, dictionaryBits), dictionaryBits_(dictionaryBits), way_(way), tokens_(tokens) {
-    way_.resize(std::min(BlockSize, inputSize) + 1);
+        Scratch<std::uint64_t>& way, Scratch<std::uint32_t>& tokens)
+      : writer_(out, mode, dictionaryBits),
+        dictionaryBits_(dictionaryBits),
+        wayCount_(std::min(BlockSize, inputSize) + 1),
+        way_(way.Reserve(wayCount_)),
+        tokens_(tokens.Reserve(std::min(BlockSize, inputSize))) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const unsigned bits = mode == LiteralMode::Binary ? 9u : 1u + LiteralCodeLength[byte];
       literalCost_[byte] = Cost(bits, 1) | Token(1, 0);
@@ -216,10 +324,10 @@ class Parse {
 
   void Start() {
     way_[0] = 0;
-    std::fill(way_.begin() + 1, way_.end(), Unreached);
+    std::fill_n(way_ + 1, wayCount_ - 1, Unreached);
   }
 
-  std::uint64_t* Way() { return way_.data(); }
+  std::uint64_t* Way() { return way_; }
   const std::array<std::uint64_t, 256>& LiteralCost() const { return literalCost_; }
 
   // The cheapest parse of a block followed back from its end, a token a
@@ -239,14 +347,13 @@ class Parse {
   };
 
   Trace StartTrace(std::size_t count) {
-    if (tokens_.size() < count) tokens_.resize(count);
-    return Trace{way_.data(), tokens_.data() + count, count};
+    return Trace{way_, tokens_ + count, count};
   }
 
   // Writes the tokens of a finished trace of the block's `count` bytes at `block`.
   void Write(const Trace& trace, const std::uint8_t* block, std::size_t count) {
     const std::uint32_t* token = trace.token;
-    const std::size_t n = static_cast<std::size_t>(tokens_.data() + count - token);
+    const std::size_t n = static_cast<std::size_t>(tokens_ + count - token);
     const unsigned dictionaryBits = dictionaryBits_;
     std::size_t pos = 0;
     // Both forms of every token, then one is picked without a branch:
@@ -267,8 +374,9 @@ class Parse {
  private:
   TokenWriter writer_;
   unsigned dictionaryBits_;
-  std::vector<std::uint64_t>& way_;
-  std::vector<std::uint32_t>& tokens_;
+  std::size_t wayCount_;
+  std::uint64_t* way_;
+  std::uint32_t* tokens_;
   std::array<std::uint64_t, 256> literalCost_{};
   std::array<TokenField, 256> literalField_{};
 };
@@ -323,13 +431,8 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
       parses[p]->Start();
       way[p] = parses[p]->Way();
     }
-    std::size_t skipTo = 0;  // positions inside a long match already taken
     for (std::size_t at = 0; at < count; ++at) {
       const std::size_t pos = start + at;
-      if (at < skipTo) {
-        finder.Skip(pos);
-        continue;
-      }
       unsigned pairDistance = 0;
       const unsigned n = finder.Find(pos, found.data(), pairDistance);
       const unsigned reach = static_cast<unsigned>(std::min<std::size_t>(MaxLength, count - at));
@@ -366,7 +469,12 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
         bits = next;
       }
       const unsigned longest = std::min(found[n - 1].length, reach);
-      if (longest >= NiceLength) skipTo = at + longest;
+      if (longest >= NiceLength) {
+        // The positions inside are entered, their copies not weighed.
+        finder.Prove(pos + found[n - 1].length, found[n - 1].distance);
+        finder.Skip(pos + 1, pos + longest);
+        at += longest - 1;
+      }
     }
     // The traces side by side: each is a chain of dependent loads.
     std::array<Parse::Trace, N> traces;

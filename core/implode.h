@@ -9,7 +9,7 @@
 // The same input and options always give the same stream. Besides the stream
 // itself, memory is fixed whatever the input size (about half a megabyte per
 // literal mode at the best level, which parses in blocks of 32 KiB; under
-// 200 KiB at the fast level).
+// 256 KiB at the fast level).
 //
 // A `dictionaryBits` other than 4, 5 or 6 gives an empty vector.
 #pragma once

@@ -1,8 +1,8 @@
 // The encoder's fast level: a lazy parse over hash chains. At each position
 // it takes the longest copy among the few most recent strings sharing the
-// next three bytes (or a byte pair close by), unless the next position offers
-// a longer one; a copy is only taken where it costs fewer bits than its
-// bytes as literals.
+// next four bytes, the last one sharing the next three, or a byte pair close
+// by, unless the next position offers a longer one; a copy is only taken
+// where it costs fewer bits than its bytes as literals.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -35,10 +35,14 @@ struct Copy {
   unsigned distance = 0;
 };
 
-// The most recent positions of each hash of three bytes, chained through a
-// ring over twice the window, and the low byte of the last position of each
-// byte pair. Positions are kept in 32 bits: a stale one can only point at
-// real bytes inside the input, and every candidate is compared byte by byte.
+// The most recent positions of each hash of four bytes, chained through a
+// ring over twice the window; the last position of each hash of three bytes;
+// and the low byte of the last position of each byte pair. Chained on four
+// bytes, the few strings looked at are not crowded out by common three-byte
+// sequences (in programs, zeros and opcodes), while the last string of its
+// three bytes still offers a short copy. Positions are kept in 32 bits: a
+// stale one can only point at real bytes inside the input, and every
+// candidate is compared byte by byte.
 class ChainFinder {
  public:
   ChainFinder(std::span<const std::uint8_t> input, unsigned window)
@@ -47,6 +51,7 @@ class ChainFinder {
     hashBits_ = MinHashBits;
     while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, 0);
+    last3_.assign(std::size_t{1} << hashBits_, 0);
   }
 
   // The longest copy at `pos` longer than `shorter` and of 3 bytes or more
@@ -60,7 +65,8 @@ class ChainFinder {
     const std::uint32_t mask = static_cast<std::uint32_t>(prev_.size() - 1);
     if (shorter >= limit) return {};
     Copy best{std::max(shorter, 2u), 0};
-    std::uint32_t node = head_[Hash(cur)];
+    // Strings of fewer than four bytes left have no chain.
+    std::uint32_t node = limit >= 4 ? head_[Hash4(cur)] : static_cast<std::uint32_t>(pos);
     std::uint32_t last = 0;
     for (unsigned n = chain; n > 0; --n) {
       const std::uint32_t distance = static_cast<std::uint32_t>(pos) - node;
@@ -77,6 +83,13 @@ class ChainFinder {
         }
       }
       node = prev_[node & mask];
+    }
+    if (best.length < 4) {
+      const std::uint32_t distance = static_cast<std::uint32_t>(pos) - last3_[Hash3(cur)];
+      if (distance - 1 < window_) {
+        const unsigned length = MatchLength(cur - distance, cur, 0, limit);
+        if (length >= 3 && length > best.length) best = Copy{length, distance};
+      }
     }
     return best.distance != 0 ? best : Copy{};
   }
@@ -101,21 +114,28 @@ class ChainFinder {
 
  private:
   static unsigned Pair(const std::uint8_t* at) { return at[0] | unsigned{at[1]} << 8; }
-  std::uint32_t Hash(const std::uint8_t* at) const {
+  std::uint32_t Hash3(const std::uint8_t* at) const {
     return ((at[0] | unsigned{at[1]} << 8 | unsigned{at[2]} << 16) * 2654435761u) >> (32 - hashBits_);
+  }
+  std::uint32_t Hash4(const std::uint8_t* at) const {
+    const std::uint32_t bytes = at[0] | unsigned{at[1]} << 8 | unsigned{at[2]} << 16 | std::uint32_t{at[3]} << 24;
+    return (bytes * 2654435761u) >> (32 - hashBits_);
   }
 
   void EnterUpTo(std::size_t end) {
     const std::uint32_t mask = static_cast<std::uint32_t>(prev_.size() - 1);
     const unsigned shift = 32 - hashBits_;
-    // Positions followed by three bytes go into both tables, the one
-    // followed by two only into the pairs'.
+    // Positions followed by four bytes go into all tables, the one
+    // followed by three into all but the chains, the one followed by two
+    // only into the pairs'.
     const std::size_t triples = std::min(end, size_ >= 3 ? size_ - 2 : 0);
     for (std::size_t pos = entered_; pos < triples; ++pos) {
       const std::uint8_t* at = data_ + pos;
       const std::uint32_t bytes = at[0] | unsigned{at[1]} << 8 | unsigned{at[2]} << 16;
       pairLast_[bytes & 0xFFFF] = static_cast<std::uint8_t>(pos);
-      std::uint32_t& head = head_[(bytes * 2654435761u) >> shift];
+      last3_[(bytes * 2654435761u) >> shift] = static_cast<std::uint32_t>(pos);
+      if (pos + 4 > size_) continue;
+      std::uint32_t& head = head_[Hash4(at)];
       prev_[pos & mask] = head;
       head = static_cast<std::uint32_t>(pos);
     }
@@ -129,7 +149,8 @@ class ChainFinder {
   std::uint32_t window_;
   std::size_t entered_ = 0;
   unsigned hashBits_;
-  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> head_;   // chains of four bytes
+  std::vector<std::uint32_t> last3_;  // per hash of three bytes, its last position
   std::vector<std::uint32_t> prev_;
   std::vector<std::uint8_t> pairLast_;
 };

@@ -16,11 +16,14 @@
 #include "dclcodes.h"
 #include "implode.h"
 
-// For the few functions whose call a position costs measurable time.
+// For the few functions whose call a position costs measurable time, and
+// those kept out of a hot loop.
 #if defined(__GNUC__) || defined(__clang__)
 #define TARN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TARN_NOINLINE [[gnu::noinline]]
 #else
 #define TARN_ALWAYS_INLINE inline
+#define TARN_NOINLINE
 #endif
 
 namespace tarn::dcl {

@@ -8,6 +8,40 @@ bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0
 bool IsLeadByte936(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsLeadByte949(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsLeadByte950(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsLeadByteUtf8(unsigned char c) { return c >= 0x80; }
+
+namespace {
+
+// Format notes: a UTF-8 sequence is a lead byte 0xC2-0xDF, 0xE0-0xEF or
+// 0xF0-0xF4 followed by 1, 2 or 3 continuation bytes 0x80-0xBF; the second
+// byte's range is narrower after 0xE0 (no overlong form), 0xED (no
+// surrogate), 0xF0 (no overlong form) and 0xF4 (nothing above U+10FFFF).
+// The length of the well-formed sequence at `at`; 1 for a byte that starts none.
+std::size_t Utf8SequenceWidth(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  std::size_t width;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  if (at + width > text.size() || byte(1) < low || byte(1) > high) return 1;
+  for (std::size_t k = 2; k < width; ++k)
+    if (byte(k) < 0x80 || byte(k) > 0xBF) return 1;
+  return width;
+}
+
+}  // namespace
 
 LeadBytePredicate LeadBytesOfCodePage(unsigned codePage) {
   switch (codePage) {
@@ -15,12 +49,14 @@ LeadBytePredicate LeadBytesOfCodePage(unsigned codePage) {
     case 936: return IsLeadByte936;
     case 949: return IsLeadByte949;
     case 950: return IsLeadByte950;
+    case Utf8CodePage: return IsLeadByteUtf8;
     default: return nullptr;
   }
 }
 
 std::size_t CharacterWidth(std::string_view text, std::size_t at, LeadBytePredicate isLeadByte) {
   if (at >= text.size()) return 0;
+  if (isLeadByte == IsLeadByteUtf8) return Utf8SequenceWidth(text, at);
   if (isLeadByte && isLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
       static_cast<unsigned char>(text[at + 1]) >= 0x40)
     return 2;
@@ -35,7 +71,10 @@ bool StartsCharacter(std::string_view text, std::size_t at, LeadBytePredicate is
 
 std::size_t CharacterCount(std::string_view text, LeadBytePredicate isLeadByte) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i += CharacterWidth(text, i, isLeadByte)) ++count;
+  for (std::size_t i = 0, width; i < text.size(); i += width) {
+    width = CharacterWidth(text, i, isLeadByte);
+    count += width == 4 ? 2 : 1;
+  }
   return count;
 }
 

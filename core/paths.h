@@ -1,5 +1,6 @@
 // Path text rules that stay right in double-byte code pages (932, 936, 949,
-// 950), where the second byte of a character may be 0x5C, the backslash.
+// 950), where the second byte of a character may be 0x5C, the backslash,
+// and in the UTF-8 code page (65001), where a character takes 1 to 4 bytes.
 // Every rule takes the code page's lead-byte test; without one (nullptr)
 // each byte is a character, as in the single-byte code pages.
 #pragma once
@@ -18,6 +19,13 @@ bool IsLeadByte932(unsigned char c);  // Shift-JIS: 0x81-0x9F, 0xE0-0xFC
 bool IsLeadByte936(unsigned char c);  // GBK: 0x81-0xFE
 bool IsLeadByte949(unsigned char c);  // Unified Hangul: 0x81-0xFE
 bool IsLeadByte950(unsigned char c);  // Big5: 0x81-0xFE
+// UTF-8: every byte from 0x80, since none of them is a character alone.
+// The rules know this test by its address and then take a whole well-formed
+// sequence of 2 to 4 bytes as one character; a byte that starts none (a
+// stray continuation byte, a cut or overlong sequence, a surrogate's) stands
+// alone, as a lead byte without its trail byte does.
+bool IsLeadByteUtf8(unsigned char c);
+constexpr unsigned Utf8CodePage = 65001;
 // The test of a Windows code page; nullptr for the single-byte ones.
 LeadBytePredicate LeadBytesOfCodePage(unsigned codePage);
 
@@ -35,12 +43,15 @@ struct CodePageTraits {
 };
 
 // The bytes of the character that starts at `at` (0 at the end): two for a
-// lead byte followed by a trail byte. A byte below 0x40 is no trail byte in
-// any of these code pages, so a lead byte before a slash, colon or control
-// character stands alone and that character is still seen.
+// lead byte followed by a trail byte; in UTF-8 the length of a well-formed
+// sequence. A byte below 0x40 is no trail byte in any of these code pages,
+// so a lead byte before a slash, colon or control character stands alone
+// and that character is still seen.
 std::size_t CharacterWidth(std::string_view text, std::size_t at, LeadBytePredicate isLeadByte);
 // True when a character starts at `at` (the end of the text counts).
 bool StartsCharacter(std::string_view text, std::size_t at, LeadBytePredicate isLeadByte);
+// The length of the text as Windows counts it once it is wide text: one for
+// each character, two for a UTF-8 sequence of 4 bytes (a surrogate pair).
 std::size_t CharacterCount(std::string_view text, LeadBytePredicate isLeadByte);
 
 // Position of the last character that is one of the single-byte `chars`;

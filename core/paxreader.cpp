@@ -45,11 +45,9 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source) {
   return dir;
 }
 
-EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage) {
-  if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
-  if (!IsWellFormedFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
-  if (IsDeviceName(entry.Name(), codePage)) return EntryProblem::NameIsDevice;
-  return EntryProblem::None;
+bool DamagesArchive(EntryProblem problem) {
+  return problem != EntryProblem::None && problem != EntryProblem::NameNotPlain &&
+         problem != EntryProblem::NameIsDevice;
 }
 
 namespace {
@@ -58,12 +56,37 @@ namespace {
 bool Overlaps(std::uint64_t start, std::uint64_t length, std::uint64_t otherStart, std::uint64_t otherEnd) {
   return length != 0 && otherStart < otherEnd && start < otherEnd && otherStart < start + length;
 }
+
+bool IsAllZero(const DirectoryEntry& e) {
+  for (char c : e.MemberName)
+    if (c != 0) return false;
+  return e.nameLength == 0 && e.DosDate == 0 && e.DosTime == 0 && e.UncompressedSize == 0 && e.CompressedSize == 0 &&
+         e.MemberCrc == 0 && e.DataOffset == 0;
+}
+
+// What of the name no code page explains: a length byte above 12, or a byte
+// below 32, which no file name holds and no code page's trail byte is.
+EntryProblem NameStructure(const DirectoryEntry& entry) {
+  if (!entry.HasValidNameLength()) return EntryProblem::NameTooLong;
+  for (char c : entry.Name())
+    if (static_cast<unsigned char>(c) < 32) return EntryProblem::NameHasControlByte;
+  return EntryProblem::None;
+}
 }  // namespace
 
+EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage) {
+  if (const EntryProblem structure = NameStructure(entry); structure != EntryProblem::None) return structure;
+  if (!IsWellFormedFileName(entry.Name(), codePage)) return EntryProblem::NameNotPlain;
+  if (IsDeviceName(entry.Name(), codePage)) return EntryProblem::NameIsDevice;
+  return EntryProblem::None;
+}
+
 EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize) {
+  const std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
+  // Nothing is read for an empty member: its offset names no bytes.
+  if (stored == 0) return EntryProblem::None;
   if (entry.DataOffset > MaxArchiveOffset) return EntryProblem::OffsetTooLarge;
   const std::uint64_t start = entry.DataOffset;
-  const std::uint64_t stored = entry.IsStored() ? entry.UncompressedSize : entry.CompressedSize;
   if (start + stored > sourceSize) return EntryProblem::DataBeyondArchive;
   if (Overlaps(start, stored, 0, ArchiveHeaderSize)) return EntryProblem::DataOverlapsHeader;
   const std::uint64_t directory = header.DirectoryOffset;
@@ -72,31 +95,35 @@ EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& he
   return EntryProblem::None;
 }
 
+EntryProblem CheckEntryStructure(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize) {
+  if (IsAllZero(entry)) return EntryProblem::EntryOfZeros;
+  if (const EntryProblem name = NameStructure(entry); name != EntryProblem::None) return name;
+  return CheckEntryData(entry, header, sourceSize);
+}
+
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
                         const CodePageTraits& codePage) {
-  const EntryProblem name = CheckEntryName(entry, codePage);
-  if (name != EntryProblem::None && name != EntryProblem::NameIsDevice) return name;
-  // Damage goes before a member merely passed over.
-  const EntryProblem data = CheckEntryData(entry, header, sourceSize);
-  return data != EntryProblem::None ? data : name;
+  const EntryProblem damage = CheckEntryStructure(entry, header, sourceSize);
+  return damage != EntryProblem::None ? damage : CheckEntryName(entry, codePage);
 }
 
 const char* EntryProblemText(EntryProblem problem) {
   switch (problem) {
     case EntryProblem::None: return "sound";
     case EntryProblem::NameTooLong: return "name length above 12";
-    case EntryProblem::NameNotPlain: return "not a plain file name";
-    case EntryProblem::NameIsDevice: return "a device name, not a file";
+    case EntryProblem::NameHasControlByte: return "a control character in the name";
+    case EntryProblem::EntryOfZeros: return "nothing but zero bytes";
     case EntryProblem::OffsetTooLarge: return "data offset at or above 2 GiB";
     case EntryProblem::DataBeyondArchive: return "data beyond the end of the archive";
     case EntryProblem::DataOverlapsHeader: return "data overlaps the archive header";
     case EntryProblem::DataOverlapsDirectory: return "data overlaps the directory";
+    case EntryProblem::NameNotPlain: return "not a plain file name";
+    case EntryProblem::NameIsDevice: return "a device name, not a file";
   }
   return "unknown problem";
 }
 
-DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
-                                const CodePageTraits& codePage) {
+DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize) {
   DirectoryVerdict verdict;
   if (directory.headerShort || sourceSize < ArchiveHeaderSize) {
     verdict.problem = DirectoryProblem::HeaderShort;
@@ -104,8 +131,8 @@ DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t
     verdict.problem = DirectoryProblem::DirectoryMisplaced;  // a failed read too: entries are missing
   } else {
     for (std::size_t k = 0; k < directory.entries.size(); ++k) {
-      const EntryProblem problem = CheckEntry(directory.entries[k], directory.header, sourceSize, codePage);
-      if (problem == EntryProblem::None || problem == EntryProblem::NameIsDevice) continue;
+      const EntryProblem problem = CheckEntryStructure(directory.entries[k], directory.header, sourceSize);
+      if (problem == EntryProblem::None) continue;
       verdict.problem = DirectoryProblem::DamagedEntry;
       verdict.entry = k;
       verdict.entryProblem = problem;

@@ -8,7 +8,8 @@
 // the decoder's work area or a copy buffer and never held whole).
 //
 // Problems are reported as values, never by exceptions: a short header or
-// directory in ArchiveDirectory, per-entry problems from CheckEntry, the
+// directory in ArchiveDirectory, per-entry problems from CheckEntry (those
+// that damage the archive, and names that pass one member over), the
 // verdict on the whole directory from JudgeDirectory, and a member's outcome
 // in MemberResult.
 #pragma once
@@ -70,38 +71,49 @@ ArchiveDirectory ReadArchiveDirectory(ByteSource& source);
 
 enum class EntryProblem {
   None,
+  // The archive is damaged: no sound writer makes these, in any code page.
   NameTooLong,             // length byte above 12: the entry is unusable
-  NameNotPlain,            // not a well-formed file name (see IsWellFormedFileName)
-  NameIsDevice,            // well formed, but a device's (see IsDeviceName): passed over, no damage
+  NameHasControlByte,      // a byte below 32 (no file name holds one; no trail byte is one)
+  EntryOfZeros,            // nothing but zero bytes: a directory offset on a run of zeros
   OffsetTooLarge,          // DataOffset at or above 2^31
   DataBeyondArchive,       // the data's offset or end lies past the source's end
   DataOverlapsHeader,      // the data shares bytes with the 12-byte header
   DataOverlapsDirectory,   // the data shares bytes with the directory
+  // The member alone is passed over: a sound archive made in another code
+  // page, or where the name is no device, may hold it.
+  NameNotPlain,            // not a well-formed file name in the code page (see IsWellFormedFileName)
+  NameIsDevice,            // well formed, but a device's (see IsDeviceName)
 };
-// The entry's name alone, judged in the archive's code page (see
-// IsPlainFileName). A name that is not well formed is damage; a device name
-// is one a sound archive made elsewhere may hold: its member is passed over.
+// True for a problem that makes the whole archive damaged.
+bool DamagesArchive(EntryProblem problem);
+// The entry's name alone: its length byte and control bytes, then the name
+// judged in the installing machine's code page (see IsPlainFileName).
 EntryProblem CheckEntryName(const DirectoryEntry& entry, const CodePageTraits& codePage);
 // Where the entry's data lies: within the source, clear of the header and of
-// the directory that `header` places. Empty data overlaps nothing. Members
-// may share data with each other (the same content stored once).
+// the directory that `header` places. Empty data (nothing stored) lies
+// nowhere, whatever its offset. Members may share data with each other (the
+// same content stored once).
 EntryProblem CheckEntryData(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize);
-// The name, then the data; a device's name only when the data is sound.
+// What damages the archive, first found: an entry of zeros, the name's
+// length byte or control bytes, then the data's place. No code page enters.
+EntryProblem CheckEntryStructure(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize);
+// CheckEntryStructure, then what passes the member over.
 EntryProblem CheckEntry(const DirectoryEntry& entry, const ArchiveHeader& header, std::uint64_t sourceSize,
                         const CodePageTraits& codePage);
 const char* EntryProblemText(EntryProblem problem);
 
 // Whether a directory can be trusted before anything is extracted. A
 // directory offset that lands on other bytes of the file (the header, a
-// member's data) reads junk as entries; such junk shows as names that are
-// not plain or data that is not where data can be, and the whole archive is
-// then damaged, never extracted in part. A device name is no such sign
-// (NameIsDevice): the member alone is passed over.
+// member's data, a run of zeros) reads junk as entries; such junk shows as
+// structure no writer makes (DamagesArchive), and the whole archive is then
+// damaged, never extracted in part. A name that is no plain file name in the
+// installing machine's code page is no such sign: an archive made in
+// another code page holds it soundly, and that member alone is passed over.
 enum class DirectoryProblem {
   None,
   HeaderShort,        // fewer than 12 bytes
   DirectoryMisplaced, // the counted entries do not fit between the header's end and the file's
-  DamagedEntry,       // an entry fails CheckEntry
+  DamagedEntry,       // an entry fails CheckEntryStructure
 };
 struct DirectoryVerdict {
   DirectoryProblem problem = DirectoryProblem::None;
@@ -109,11 +121,11 @@ struct DirectoryVerdict {
   EntryProblem entryProblem = EntryProblem::None;
   bool Sound() const { return problem == DirectoryProblem::None; }
 };
-// The installer and paxtool judge archives here alike; the names in the
-// archive's code page.
-DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize,
-                                const CodePageTraits& codePage);
-// "entry 3: not a plain file name" and the like, entries counted from 1.
+// The installer and paxtool judge archives here alike, whatever the code
+// page: names that are not plain are each member's own matter.
+DirectoryVerdict JudgeDirectory(const ArchiveDirectory& directory, std::uint64_t sourceSize);
+// "entry 3: data beyond the end of the archive" and the like, entries
+// counted from 1.
 std::string DirectoryVerdictText(const DirectoryVerdict& verdict);
 
 // Receives a member's decoded content in order. Returning false reports a

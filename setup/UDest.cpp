@@ -14,8 +14,15 @@ bool ChosenIconOnly = false;
 
 namespace {
 
-// GetDlgItemTextA's buffer: at most 260 characters and the terminating zero.
-constexpr int EditBufferSize = MAX_PATH + 1;
+// The field's whole text, however long: a text cut to a buffer would name
+// another folder, which validation would then judge and the run create.
+std::string FieldText(HWND dialog, int id) {
+  // The length may be told larger than the text, never smaller.
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(GetDlgItem(dialog, id))) + 1, '\0');
+  const UINT n = GetDlgItemTextA(dialog, id, text.data(), static_cast<int>(text.size()));
+  text.resize(n);
+  return text;
+}
 
 }  // namespace
 
@@ -82,9 +89,7 @@ void InitDestinationDialog(HWND dialog) {
 void AcceptDestination(HWND dialog, bool iconOnly) {
   // Set first, so that it always tells the last attempt.
   ChosenIconOnly = iconOnly;
-  char text[EditBufferSize] = {};
-  GetDlgItemTextA(dialog, IDC_DESTINATION, text, EditBufferSize);
-  ChosenDestination = text;
+  ChosenDestination = FieldText(dialog, IDC_DESTINATION);
   if (ValidateDestination(dialog, ChosenDestination, iconOnly)) EndDialog(dialog, IDOK);
 }
 

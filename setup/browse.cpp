@@ -29,15 +29,23 @@ std::string BrowseForParent(HWND owner) {
   win::CoTaskMem<ITEMIDLIST> items(SHBrowseForFolderA(&settings));
   if (!items.get()) return std::string();
 
-  char buffer[MAX_PATH + 1];
-  if (!SHGetPathFromIDListA(items.get(), buffer)) return std::string();
-  return CompleteBrowsedFolder(buffer);
+  std::string picked;
+  if (!FolderPathOf(items.get(), picked)) return std::string();
+  return CompleteBrowsedFolder(picked);
+}
+
+bool FolderPathOf(LPCITEMIDLIST items, std::string& path) {
+  // Asked as wide text: the ANSI call gives a path of more than MAX_PATH
+  // bytes (double-byte or UTF-8 characters) cut, or not even terminated.
+  wchar_t wide[MAX_PATH + 1];
+  path.clear();
+  return SHGetPathFromIDListW(items, wide) && ToAnsiExactly(wide, lstrlenW(wide), path) && !path.empty();
 }
 
 std::string CompleteBrowsedFolder(const std::string& picked) {
   // A drive root such as C:\ is compared as C:. The name must end the
   // folder as whole characters: its first byte is not a trail byte.
-  std::string withoutSlash(tarn::WithoutTrailingBackslash(picked, IsAnsiLeadByte));
-  if (tarn::EndsWithCharacters(withoutSlash, DefaultFolderName, IsAnsiLeadByte, EqualIgnoringCase)) return withoutSlash;
+  std::string withoutSlash(tarn::WithoutTrailingBackslash(picked, AnsiLeadBytes()));
+  if (tarn::EndsWithCharacters(withoutSlash, DefaultFolderName, AnsiLeadBytes(), EqualIgnoringCase)) return withoutSlash;
   return WithTrailingSlash(picked) + DefaultFolderName;
 }

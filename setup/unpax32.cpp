@@ -16,6 +16,7 @@
 #include "pax.h"
 #include "paxreader.h"
 #include "util.h"
+#include "validate.h"
 #include "win/handles.h"
 #include "win/process.h"
 #include "win/replace.h"
@@ -114,23 +115,40 @@ void FinishFile(HANDLE file, const tarn::DirectoryEntry& entry, bool readOnly) {
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
-// The files this run has written, by identity: what a later name of theirs
-// (a long name, another case, a short alias) still finds.
-using WrittenFiles = std::vector<win::FileIdentity>;
+// A file this run has written, by identity: what a later name of it (a
+// long name, another case, a short alias) still finds. Some volumes number
+// a file anew when it is renamed (FAT, to a longer name): the rename step
+// takes its identity again after each rename.
+struct WrittenFile {
+  win::FileIdentity identity;
+  bool whole;  // its CRC matched and all of it was written
+};
+using WrittenFiles = std::vector<WrittenFile>;
+
+// None for an identity not known (all zero).
+WrittenFile* Find(WrittenFiles& written, const win::FileIdentity& identity) {
+  if (identity == win::FileIdentity()) return nullptr;
+  for (WrittenFile& file : written)
+    if (file.identity == identity) return &file;
+  return nullptr;
+}
 
 void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder, void* workArea,
                    ExtractionContext& context, WrittenFiles& written) {
   Seek(context.ArchiveFile, entry.DataOffset);
-  // The directory was judged before: the name is a well-formed file name.
-  // A device's name would open the device: such a member is passed over.
-  if (tarn::IsDeviceName(entry.Name(), AnsiCodePage())) return;
+  // A name that is no plain file name in this machine's code page (one made
+  // in another code page, or a device's, which would open the device) is
+  // passed over: that member alone, silently, and nothing is written
+  // outside the folder.
+  if (!tarn::IsPlainFileName(entry.Name(), AnsiCodePage())) return;
   const std::string path = folder + std::string(entry.Name());
 
   // An older file is stripped of its attributes and written in place; a
   // link left under the name is taken over, never written through.
   win::UniqueFile output = win::CreateMemberFile(folder, std::string(entry.Name()));
   if (!output) ShowLastError(nullptr);
-  if (output) written.push_back(win::IdentityOf(output.get()));
+  const win::FileIdentity identity = output ? win::IdentityOf(output.get()) : win::FileIdentity();
+  const bool created = static_cast<bool>(output);
   context.OutputFile = output.get();
 
   context.Crc = 0;
@@ -142,14 +160,21 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
     context.Remaining = entry.UncompressedSize;
     CopyStored(workArea, context);
   }
+  // Written out before the verdict: the file is as the message says.
   FlushOutput(context);
-  if (context.Crc != entry.MemberCrc) ShowError(nullptr, CrcMismatchText + Quoted(path));
+  const bool crcMatches = context.Crc == entry.MemberCrc;
+  if (!crcMatches) ShowError(nullptr, CrcMismatchText + Quoted(path));
 
   // A write that failed took the output file out of the member (see
   // WriteOutputBlock); the file then keeps what reached it. The file was new
   // or emptied and written from its start: it ends where the writing ended.
   if (context.OutputFile == INVALID_HANDLE_VALUE) output.reset();
   context.OutputFile = INVALID_HANDLE_VALUE;
+  if (created) {
+    // A name given twice writes one file twice: the last writing counts.
+    std::erase_if(written, [&](const WrittenFile& file) { return file.identity == identity; });
+    written.push_back({identity, output && crcMatches});
+  }
   const bool programFile = IsProgramFileName(entry.Name());
   if (output) {
     FinishFile(output.get(), entry, programFile);
@@ -160,26 +185,29 @@ void ExtractMember(const tarn::DirectoryEntry& entry, const std::string& folder,
   }
 }
 
-// The long name comes back over a file that was there before this run (an
-// update on a volume without short names), never through a link, and only
-// for a file this run has written. It never replaces a file this run has
-// written: another member, or the member itself under its short alias, a
-// hard link or another case. Such a rename, and one that fails, is passed
-// over; the member keeps its short name.
-void RestoreLongName(const std::string& from, const std::string& to, const WrittenFiles& written) {
-  if (MoveFileA(from.c_str(), to.c_str())) return;  // a change of case alone too
-  const win::Entry source = win::LookAt(from), target = win::LookAt(to);
-  if (!source.exists || source.folder || !target.exists) return;
-  auto ofThisRun = [&](const win::Entry& entry) {
-    return std::find(written.begin(), written.end(), entry.identity) != written.end();
-  };
-  if (!ofThisRun(source) || ofThisRun(target)) return;
-  win::MoveReplacing(from, to);
+// The long name comes back where it is free. On an update (the folder held
+// an installation) it also comes back over an older file of that name, a
+// volume without short names leaving the earlier installation's file under
+// its long name; but only for a member written whole, never through a link,
+// and never over a file this run has written: another member, or the member
+// itself under its short alias, a hard link or another case. Otherwise, and
+// when the rename fails, the member keeps its short name.
+void RestoreLongName(const std::string& from, const std::string& to, WrittenFiles& written, bool update) {
+  win::FileIdentity before, after;
+  bool moved = win::MoveToFreeName(from, to, before, after);  // a change of case alone too
+  WrittenFile* const source = Find(written, before);
+  if (!moved) {
+    const win::Entry target = win::LookAt(to);
+    if (!update || !source || !source->whole || !target.exists || Find(written, target.identity)) return;
+    moved = win::MoveReplacing(from, to);
+    after = win::LookAt(to).identity;
+  }
+  if (moved && source) source->identity = after;
 }
 
 // A failed open, read or close of the list, or a failed delete afterwards,
 // is a raised input/output error.
-void ApplyRenameList(const std::string& folder, const WrittenFiles& written) {
+void ApplyRenameList(const std::string& folder, WrittenFiles& written, bool update) {
   const std::string listPath = folder + std::string(tarn::RenameListName);
   if (!IsExistingFile(listPath)) return;
   win::TextFile list;
@@ -188,7 +216,7 @@ void ApplyRenameList(const std::string& folder, const WrittenFiles& written) {
     const std::string shortName = list.ReadLinePrefix(tarn::MaxMemberNameLength);
     const std::string longName = list.ReadLine();
     if (!tarn::IsPlainFileName(shortName, AnsiCodePage()) || !tarn::IsPlainFileName(longName, AnsiCodePage())) continue;
-    RestoreLongName(folder + shortName, folder + longName, written);
+    RestoreLongName(folder + shortName, folder + longName, written, update);
   }
   list.Close();
   if (!DeleteFileA(listPath.c_str())) win::RaiseLastError("I/O error deleting", listPath);
@@ -207,8 +235,11 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
   // the run (at most 65,535 entries), so what is extracted is what was judged.
   ArchiveSource source(archive.get());
   const tarn::ArchiveDirectory directory = tarn::ReadArchiveDirectory(source);
-  if (!tarn::JudgeDirectory(directory, source.Size(), AnsiCodePage()).Sound()) FatalError(nullptr, DamagedArchiveText);
+  if (!tarn::JudgeDirectory(directory, source.Size()).Sound()) FatalError(nullptr, DamagedArchiveText);
 
+  // Whether the folder holds an installation is settled before anything is
+  // written (the archive brings the marker files itself).
+  const bool update = IsInstalledHere(folder);
   WrittenFiles written;
   {
     ExtractionContext context;
@@ -229,7 +260,7 @@ void ExtractArchive(const std::string& archivePath, const std::string& destinati
     archive.reset();
   }  // the work area and the staging go here, before the rename step
 
-  ApplyRenameList(folder, written);
+  ApplyRenameList(folder, written, update);
 }
 
 std::size_t LongestInstalledName(const std::string& archivePath) {

@@ -37,10 +37,12 @@ struct ExtractionContext {
 };
 
 // An archive whose directory fails tarn::JudgeDirectory (shorter than its
-// header, a directory not between the header and the end, an entry with a
-// name that is not plain or data outside the file or on the header or the
-// directory) is a FatalError ("Damaged PAX File"), like a missing one, before
-// anything in the destination changes.
+// header, a directory not between the header and the end, an entry of
+// zeros, a name length above 12 or a control character, data outside the
+// file or on the header or the directory) is a FatalError ("Damaged PAX
+// File"), like a missing one, before anything in the destination changes.
+// A member whose name is no plain file name in the ANSI code page is passed
+// over alone.
 void ExtractArchive(const std::string& archivePath, const std::string& destination, HWND progressBar);
 // The longest name that extracting the archive leaves in a folder (members
 // and the rename list's long names); 0 when the archive cannot be read.

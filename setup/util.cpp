@@ -94,28 +94,44 @@ std::string SetupDir() {
   }
   // Cut after the last backslash or drive colon that is a character of its
   // own, not the trail byte of a double-byte character.
-  std::size_t last = tarn::FindLastOf(path, "\\:", IsAnsiLeadByte);
+  std::size_t last = tarn::FindLastOf(path, "\\:", AnsiLeadBytes());
   path.resize(last == std::string::npos ? 0 : last + 1);
   return WithTrailingSlash(path);
 }
 
-bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByteEx(CP_ACP, c) != FALSE; }
-
 namespace {
 
-// The code page's exact text of one character; empty when it has none (a
-// best fit, such as "1" for the superscript one, does not count).
+bool IsSystemLeadByte(unsigned char c) { return IsDBCSLeadByteEx(CP_ACP, c) != FALSE; }
+
+// For UTF-8 Windows takes no flag but WC_ERR_INVALID_CHARS and no
+// default-character pointers (ERROR_INVALID_FLAGS, ERROR_INVALID_PARAMETER);
+// Wine takes them. Test builds refuse as Windows does.
+int WideToAnsi(DWORD flags, const wchar_t* wide, int length, char* bytes, int size, BOOL* usedDefault) {
+#ifdef TARN_WINDOWS_RULES
+  if (GetACP() == CP_UTF8 && (flags & ~WC_ERR_INVALID_CHARS)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  if (GetACP() == CP_UTF8 && usedDefault) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+#endif
+  return WideCharToMultiByte(CP_ACP, flags, wide, length, bytes, size, nullptr, usedDefault);
+}
+
+// The code page's exact text of one character; empty when it has none.
 std::string AnsiTextOf(wchar_t character) {
-  char bytes[8];
-  BOOL lossy = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &character, 1, bytes, sizeof bytes, nullptr, &lossy);
-  if (n <= 0 || lossy) return std::string();
-  return std::string(bytes, static_cast<std::size_t>(n));
+  std::string text;
+  ToAnsiExactly(&character, 1, text);
+  return text;
 }
 
 tarn::CodePageTraits AskAnsiCodePage() {
   tarn::CodePageTraits traits;
-  traits.isLeadByte = IsAnsiLeadByte;
+  // The system knows no lead bytes of UTF-8 (IsDBCSLeadByteEx answers false
+  // for every byte): its characters are the core's sequences.
+  traits.isLeadByte = GetACP() == CP_UTF8 ? tarn::IsLeadByteUtf8 : IsSystemLeadByte;
   const wchar_t superscripts[] = {L'\u00B9', L'\u00B2', L'\u00B3'};
   for (std::size_t k = 0; k < traits.superscriptDigits.size(); ++k) traits.superscriptDigits[k] = AnsiTextOf(superscripts[k]);
   return traits;
@@ -129,6 +145,24 @@ bool ansiCodePageAsked = false;
 
 }  // namespace
 
+bool ToAnsiExactly(const wchar_t* wide, int length, std::string& text) {
+  text.clear();
+  if (length == 0) return true;
+  // UTF-8 writes every character as it is, so there is no best fit to
+  // refuse, only a lone surrogate; Windows takes no other flag for it.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL lossy = FALSE;
+  const int size = WideToAnsi(flags, wide, length, nullptr, 0, utf8 ? nullptr : &lossy);
+  if (size <= 0 || lossy) return false;
+  text.resize(static_cast<std::size_t>(size));
+  if (WideToAnsi(flags, wide, length, text.data(), size, utf8 ? nullptr : &lossy) != size || lossy) {
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
 const tarn::CodePageTraits& AnsiCodePage() {
   if (!ansiCodePageAsked) {
     ansiCodePage = AskAnsiCodePage();
@@ -137,7 +171,7 @@ const tarn::CodePageTraits& AnsiCodePage() {
   return ansiCodePage;
 }
 
-std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, IsAnsiLeadByte); }
+std::string WithTrailingSlash(const std::string& path) { return tarn::WithTrailingSlash(path, AnsiLeadBytes()); }
 
 std::string Quoted(const std::string& text) { return tarn::Quoted(text); }
 

@@ -62,14 +62,20 @@ void ShowLastError(HWND owner);
 void StartFailureRecord();
 bool FailureReported();
 
-// The lead-byte test of the system's ANSI code page: the one place where the
-// installer learns how its 8-bit texts split into characters. Every path
-// rule of core/ (paths.h) is given this test.
-bool IsAnsiLeadByte(unsigned char c);
 // What the name rules of core/ (IsPlainFileName and those built on it) need
 // of the ANSI code page, asked of the system once: its lead bytes and how it
-// writes the superscript digits that Windows takes for port numbers.
+// writes the superscript digits that Windows takes for port numbers. The one
+// place where the installer learns how its 8-bit texts split into characters:
+// in a double-byte code page by the system's lead-byte test, in the UTF-8
+// code page (65001, "Unicode UTF-8 for worldwide language support") by the
+// core's UTF-8 rule.
 const tarn::CodePageTraits& AnsiCodePage();
+// Its lead-byte test, which every path rule of core/ (paths.h) is given.
+inline tarn::LeadBytePredicate AnsiLeadBytes() { return AnsiCodePage().isLeadByte; }
+// The ANSI code page's own text of a wide text; false when a character has
+// none (a best fit, such as "a" for an a with a macron, would name another
+// file).
+bool ToAnsiExactly(const wchar_t* wide, int length, std::string& text);
 
 // The folder of the running program, with a trailing backslash.
 std::string SetupDir();

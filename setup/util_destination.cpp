@@ -10,23 +10,37 @@ namespace {
 
 const char ProfileSection[] = "TARN-ETC";
 const char SetupFolderIniName[] = "TARN.INI";
-// Terminating zero included, so a stored value comes back as at most 254
-// characters.
-constexpr DWORD ValueBufferSize = 255;
 
 std::string SetupFolderIni() { return SetupDir() + SetupFolderIniName; }
 
+// A value read whole, in a buffer that grows while the value fills it: a
+// value cut to a fixed buffer would propose another folder than the one
+// remembered. `read` is the profile call, given the buffer and its size.
+template <typename Read>
+std::string ReadWholeValue(Read read) {
+  std::string value(256, '\0');
+  for (;;) {
+    const DWORD n = read(value.data(), static_cast<DWORD>(value.size()));
+    // A value that did not fit comes back as the buffer's size less one.
+    if (n + 1 < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(value.size() * 2);
+  }
+}
+
 std::string ReadSetupFolderValue() {
-  char value[ValueBufferSize];
-  DWORD n = GetPrivateProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize,
-                                     SetupFolderIni().c_str());
-  return std::string(value, n);
+  const std::string ini = SetupFolderIni();
+  return ReadWholeValue([&](char* buffer, DWORD size) {
+    return GetPrivateProfileStringA(ProfileSection, ProfileKey.c_str(), "", buffer, size, ini.c_str());
+  });
 }
 
 std::string ReadSystemProfileValue() {
-  char value[ValueBufferSize];
-  DWORD n = GetProfileStringA(ProfileSection, ProfileKey.c_str(), "", value, ValueBufferSize);
-  return std::string(value, n);
+  return ReadWholeValue([](char* buffer, DWORD size) {
+    return GetProfileStringA(ProfileSection, ProfileKey.c_str(), "", buffer, size);
+  });
 }
 
 std::string DriveRoot(char letter) { return std::string(1, letter) + ":\\"; }
@@ -44,9 +58,9 @@ std::string DefaultDestination() {
   if (!ForcedDestination.empty()) return ForcedDestination;
 
   std::string value = ReadSetupFolderValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, AnsiLeadBytes());
   value = ReadSystemProfileValue();
-  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, IsAnsiLeadByte);
+  if (!value.empty()) return tarn::ApplyShortValueRule(value, DefaultFolderName, AnsiLeadBytes());
 
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (GetDriveTypeA(DriveRoot(letter).c_str()) == DRIVE_FIXED) return DriveRoot(letter) + DefaultFolderName;
@@ -59,7 +73,7 @@ std::string DefaultDestination() {
 
 bool IsDirectoryEmpty(const std::string& folder) {
   WIN32_FIND_DATAA entry;
-  win::UniqueFind search(FindFirstFileA(tarn::JoinPath(folder, "*", IsAnsiLeadByte).c_str(), &entry));
+  win::UniqueFind search(FindFirstFileA(tarn::JoinPath(folder, "*", AnsiLeadBytes()).c_str(), &entry));
   // A folder that cannot be searched counts as empty.
   if (!search) return true;
   do {

@@ -48,21 +48,21 @@ bool FileExists(const std::string& path) {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Creates the folder and every missing folder above it, each with the
-// installation's own access list (win/folderaccess.h); a level that exists
-// keeps its list. Failures, a list that cannot be built among them, are left
-// to the caller's next step (setting the current directory), which reports
-// them.
+// installation's own access list, or on a network drive the share's
+// (win/folderaccess.h); a level that exists keeps its list. Failures, a list
+// that cannot be built among them, are left to the caller's next step
+// (setting the current directory), which reports them.
 void CreateFolderWithParents(const std::string& path) {
-  const win::FolderAccess access;
+  const win::FolderAccess access(path);
   if (!access) return;
   // Skip the root "X:\": walk the rest, creating each level as it ends.
   std::size_t i = path.size() >= 3 ? 3 : path.size();
   for (std::size_t width; i < path.size(); i += width) {
-    width = tarn::CharacterWidth(path, i, IsAnsiLeadByte);
-    if (width == 1 && IsSeparator(path[i])) win::CreateProtectedFolder(path.substr(0, i), access);
+    width = tarn::CharacterWidth(path, i, AnsiLeadBytes());
+    if (width == 1 && IsSeparator(path[i])) win::CreateFolder(path.substr(0, i), access);
   }
-  if (!path.empty() && tarn::FindLastOf(path, "\\/", IsAnsiLeadByte) != path.size() - 1)
-    win::CreateProtectedFolder(path, access);
+  if (!path.empty() && tarn::FindLastOf(path, "\\/", AnsiLeadBytes()) != path.size() - 1)
+    win::CreateFolder(path, access);
 }
 
 // The state of one ValidateDestination call that its steps share.
@@ -86,7 +86,7 @@ struct Validation {
 };
 
 bool HasDriveRoot(const std::string& parent) {
-  return tarn::StartsWithDriveRoot(parent, IsAnsiLeadByte) && IsCharAlphaA(parent[0]);
+  return tarn::StartsWithDriveRoot(parent, AnsiLeadBytes()) && IsCharAlphaA(parent[0]);
 }
 
 // Whether the folder can be made and filled as typed: Windows drops a
@@ -125,7 +125,7 @@ std::string NearestExistingParent(const std::string& path) {
   while (!r.empty() && !FolderExists(r)) {
     // Cut at the last backslash; a trailing one goes first, alone. A trail
     // byte 0x5C of a double-byte character is no backslash.
-    std::string::size_type slash = tarn::LastBackslash(r, IsAnsiLeadByte);
+    std::string::size_type slash = tarn::LastBackslash(r, AnsiLeadBytes());
     r.resize(slash == std::string::npos ? 0 : slash);
   }
   return WithTrailingSlash(r);

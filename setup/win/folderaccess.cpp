@@ -21,7 +21,7 @@ seam::CreateFolderFunction createFolder = CreateDirectoryA;
 DWORD failure = 0;
 #endif
 
-BOOL CreateFolder(const char* path, SECURITY_ATTRIBUTES* attributes) {
+BOOL CallCreateDirectory(const char* path, SECURITY_ATTRIBUTES* attributes) {
 #ifdef TARN_TEST_SEAMS
   return createFolder(path, attributes);
 #else
@@ -46,9 +46,17 @@ UniqueLocal<char*> CurrentUserSid() {
   return text;
 }
 
+// Whether the path lies on a network drive. Only the drive letter's own
+// type counts: GetDriveTypeA wants the root with its backslash.
+bool OnNetworkDrive(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_REMOTE;
+}
+
 }  // namespace
 
-FolderAccess::FolderAccess() {
+FolderAccess::FolderAccess(const std::string& path) : inherited_(OnNetworkDrive(path)) {
+  if (inherited_) return;
 #ifdef TARN_TEST_SEAMS
   if (failure) {
     SetLastError(failure);
@@ -66,14 +74,15 @@ SECURITY_ATTRIBUTES FolderAccess::Attributes() const {
   return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), descriptor_.get(), FALSE};
 }
 
-bool CreateProtectedFolder(const std::string& path, const FolderAccess& access) {
+bool CreateFolder(const std::string& path, const FolderAccess& access) {
   // Without the list the folder would take the parent's: make none.
   if (!access) {
     SetLastError(ERROR_INVALID_SECURITY_DESCR);
     return false;
   }
+  // No descriptor: the folder takes what its parent hands down.
   SECURITY_ATTRIBUTES attributes = access.Attributes();
-  return CreateFolder(path.c_str(), &attributes) != FALSE;
+  return CallCreateDirectory(path.c_str(), access.Inherited() ? nullptr : &attributes) != FALSE;
 }
 
 #ifdef TARN_TEST_SEAMS

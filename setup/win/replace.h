@@ -4,12 +4,13 @@
 // - an ordinary file (no symbolic link or mount point, one name) is written
 //   in place, as any program writes a file, so that a file another program
 //   reads while sharing writing is still updated;
-// - a symbolic link, a junction or a file with other names loses the name to
-//   a new file and is never opened, written or changed through, so a link
-//   planted under a member's name cannot aim the installer's writes, or its
-//   attribute changes, at a file outside the folder.
-// Reparse points of other kinds (cloud placeholders, deduplicated files) are
-// ordinary files.
+// - a symbolic link, a junction (any reparse point that stands for another
+//   name) or a file with other names loses the name to a new file and is
+//   never opened, written or changed through, so a link planted under a
+//   member's name cannot aim the installer's writes, or its attribute
+//   changes, at a file outside the folder.
+// Reparse points of other kinds (cloud placeholders, deduplicated and
+// compressed files) are ordinary files, written in place as such.
 #pragma once
 
 #include <string>
@@ -32,6 +33,9 @@ struct Entry {
   bool exists = false;
   bool folder = false;
   bool linked = false;  // a symbolic link, a mount point or a hard link
+  // Opened without following, the entry showed another file all the same:
+  // a platform that follows links (Wine, with a Unix link) reached its target.
+  bool followed = false;
   DWORD attributes = 0;
   DWORD links = 0;  // the number of names
   FileIdentity identity;
@@ -51,10 +55,21 @@ FileIdentity IdentityOf(HANDLE file);
 UniqueFile CreateMemberFile(const std::string& folder, const std::string& name);
 
 // Moves `from` over `to`, which loses its name: a read-only ordinary file at
-// `to` is made writable first (a link keeps its attributes, which may be
-// those of a file elsewhere); a junction or folder link is removed, not its
+// `to` is made writable first; a read-only file with other names keeps
+// them, its content and its attributes (a link to elsewhere keeps its
+// attributes); a junction or folder link is removed through the link
+// itself, never its target, and stays where the platform reaches only its
 // target. False, with the last error set, when `to` keeps its name.
 bool MoveReplacing(const std::string& from, const std::string& to);
+
+// Gives `from` the name `to` where that is free (or names the same file in
+// another case), never replacing a file. An entry that shows another file
+// (a platform that follows links: Wine would move what a Unix link points
+// to) keeps its name. `before` and `after` receive the file's identity
+// under each name (a volume may number a file anew when it is renamed: FAT,
+// to a longer name); `before` is left as it was when `from` could not be
+// looked at. False, with the last error set, when `from` keeps its name.
+bool MoveToFreeName(const std::string& from, const std::string& to, FileIdentity& before, FileIdentity& after);
 
 // Sets the attributes of the file under `path` (0 clears them), never
 // through a link: false, and nothing changed, for a link or a missing entry.
@@ -64,19 +79,38 @@ bool SetFileAttributesNoFollow(const std::string& path, DWORD attributes);
 // short alias; both on one volume. False when either is missing.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// A symbolic link, a mount point or junction, or a file with more than one
-// hard link.
+// A symbolic link, a mount point or junction (any name surrogate), or a file
+// with more than one hard link.
 bool IsLinked(const std::string& path);
 
 #ifdef TARN_TEST_SEAMS
-// Test builds only. Wine shows no reparse points: no junctions, and a Unix
-// link as the file it points to. A test makes the system report the file or
-// folder with `identity`, opened without following links, as Windows reports
-// a reparse point: FILE_ATTRIBUTE_REPARSE_POINT among its attributes and
-// `tag` as its reparse tag (a junction: an empty folder with
-// IO_REPARSE_TAG_MOUNT_POINT). A tag of 0 reports it as it is again.
+// Test builds only: Wine shows one kind of volume, with stable file indexes,
+// no reparse points and no access lists; these make the system answer as
+// Windows documents it elsewhere.
 namespace seam {
+// Wine shows a Unix link as the file it points to, and no junctions. The
+// file or folder with `identity`, opened without following links, shows
+// FILE_ATTRIBUTE_REPARSE_POINT and `tag` as its reparse tag (a junction: an
+// empty folder with IO_REPARSE_TAG_MOUNT_POINT); with UnreadableTag the
+// query for its tag fails. A tag of 0 reports it as it is again.
+constexpr DWORD UnreadableTag = ~DWORD{0};
 void ReportReparsePoint(const FileIdentity& identity, DWORD tag);
+// A file whose deletion is pending: opening it fails with
+// ERROR_ACCESS_DENIED, as DeleteFile's remarks say (Wine opens it).
+void ReportDeletePending(const FileIdentity& identity, bool pending);
+// A folder whose access list lets one change files but not add them
+// (FILE_ADD_FILE withheld): while on, every CREATE_NEW fails with
+// ERROR_ACCESS_DENIED, for a name that is there too.
+void RefuseNewFiles(bool refuse);
+// FAT numbers a file by where its directory entry lies, and renaming it to
+// a longer name moves the entry (BY_HANDLE_FILE_INFORMATION, remarks on the
+// file ID): while on, a file's identity changes while it bears a name of
+// more than 12 characters. Also on when setup.exe (a test build) starts with
+// TARN_SEAM_FAT_NUMBERING set in its environment.
+void RenumberLongNames(bool renumber);
+// Called with the member's path between the look at an older file and its
+// opening for writing: a test changes what the name holds there.
+void SetBeforeReopen(void (*change)(const std::string& path));
 }  // namespace seam
 #endif
 

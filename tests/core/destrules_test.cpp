@@ -191,4 +191,32 @@ TEST(IsUsableDestination, CountsCharactersNotBytes) {
         << " bytes, reserve " << c.reserve;
 }
 
+// In UTF-8 a character takes 1 to 4 bytes; Windows counts its wide text,
+// where a 4-byte sequence is a surrogate pair of two.
+TEST(IsUsableDestination, CountsUtf8Characters) {
+  const std::string so = "\xE3\x82\xBD";  // katakana so, three bytes
+  std::string k40;
+  for (int k = 0; k < 40; ++k) k40 += so;
+  const std::string three = "C:\\" + k40 + "\\" + k40 + "\\" + k40;  // 125 characters, 365 bytes
+  std::string wide127;
+  for (int k = 0; k < 127; ++k) wide127 += "\xF0\x9F\x98\x80";
+  const std::string pairs = "C:\\" + wide127;  // 3 + 254 characters in wide text, 511 bytes
+  struct Case {
+    std::string destination;
+    std::size_t reserve;
+    bool usable;
+  };
+  const Case cases[] = {
+      {three, 12, true}, {three, 133, true}, {three, 134, false},
+      {pairs, 0, true}, {pairs, 1, true}, {pairs, 2, false}, {pairs + "\xF0\x9F\x98\x80", 0, false},
+      {"C:\\caf\xC3\xA9", 12, true},
+      {"C:\\caf\xE9", 12, false},  // no UTF-8
+      {"C:\\COM\xC2\xB9\\Tarn", 12, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::IsUsableDestination(c.destination, c.reserve, testcp::Utf8), c.usable)
+        << tarn::CharacterCount(c.destination, tarn::IsLeadByteUtf8) << " characters, " << c.destination.size()
+        << " bytes, reserve " << c.reserve;
+}
+
 }  // namespace

@@ -67,6 +67,36 @@ TEST(PlainFileName, JudgesTheCharactersOfTheCodePage) {
   }
 }
 
+// In UTF-8 a name is plain only when it is well-formed UTF-8: Windows puts
+// the replacement character in the place of any byte that starts no
+// sequence, and would write another name. The superscript ports are two
+// bytes there.
+TEST(PlainFileName, JudgesUtf8Sequences) {
+  struct Case {
+    std::string name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt", true},  // "ソフト.txt"
+      {"caf\xC3\xA9.txt", true},
+      {"\xF0\x9F\x98\x80.txt", true},
+      {"COM\xC2\xB9\xC2\xB9", true}, {"XCOM\xC2\xB9", true}, {"COM\xC2\xB4", true},  // no port
+      {"COM\xC2\xB9", false}, {"COM\xC2\xB9.TXT", false}, {"lpt\xC2\xB2 .log", false}, {"LPT\xC2\xB3.DAT", false},
+      {"caf\xE9.txt", false},             // code page 1252's e acute
+      {"COM\xB9", false},                 // code page 1252's superscript: no UTF-8 either
+      {"x\x80", false}, {"x\xE3\x82", false}, {"\xE3\x82.txt", false},
+      {"\xC0\xAF", false}, {"\xED\xA0\x80.txt", false}, {"\xF4\x90\x80\x80", false},
+      {"\xE3\x82\xBD.", false}, {"\xE3\x82\xBD/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    EXPECT_EQ(tarn::IsPlainFileName(c.name, testcp::Utf8), c.plain);
+  }
+  EXPECT_TRUE(tarn::IsDeviceName("COM\xC2\xB9.TXT", testcp::Utf8));
+  EXPECT_TRUE(tarn::IsWellFormedFileName("COM\xC2\xB9.TXT", testcp::Utf8));
+  EXPECT_FALSE(tarn::IsWellFormedFileName("caf\xE9.txt", testcp::Utf8));
+}
+
 // Whether a superscript is a port digit is the code page's own answer: not
 // to be inferred from whether a lead-byte test is given (the installer
 // always gives one, the system's, which in 1252 finds no lead byte).

@@ -2,10 +2,14 @@
 // table was taken: for every file of the benchmark corpus and every golden
 // original, the stream sizes under both literal modes and all three
 // dictionaries, and a hash of those six streams and of the smallest stream at
-// dictionary 4,096. Any speed-up of the encoder must leave these bytes alone.
+// dictionary 4,096; and the same hash for inputs made of runs of one byte
+// (long, short, at the ends, across blocks, repeated), where the encoder
+// enters strings without searching. Any speed-up of the encoder must leave
+// these bytes alone.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -127,22 +131,104 @@ std::uint64_t Fnv1a(std::uint64_t hash, const Bytes& bytes) {
   return hash;
 }
 
+// The six streams of `input` and its smallest at dictionary 4,096, hashed;
+// the sizes of the six go to `sizes` when given.
+std::uint64_t StreamsHash(const Bytes& input, std::array<std::size_t, 6>* sizes = nullptr) {
+  std::uint64_t hash = 14695981039346656037u;
+  std::size_t i = 0;
+  for (tarn::LiteralMode mode : {tarn::LiteralMode::Binary, tarn::LiteralMode::Ascii}) {
+    for (unsigned k = 4; k <= 6; ++k, ++i) {
+      const Bytes stream = tarn::Implode(input, tarn::ImplodeOptions{mode, k});
+      if (sizes != nullptr) (*sizes)[i] = stream.size();
+      hash = Fnv1a(hash, stream);
+    }
+  }
+  return Fnv1a(hash, tarn::ImplodeSmallest(input, 6));
+}
+
 TEST(ImplodePinned, BestLevelStreamsAreUnchanged) {
   for (const Pinned& pinned : Table) {
     SCOPED_TRACE(pinned.file);
-    const Bytes input = ReadFile(pinned.file);
-    std::uint64_t hash = 14695981039346656037u;
-    std::size_t i = 0;
-    for (tarn::LiteralMode mode : {tarn::LiteralMode::Binary, tarn::LiteralMode::Ascii}) {
-      for (unsigned k = 4; k <= 6; ++k, ++i) {
-        const Bytes stream = tarn::Implode(input, tarn::ImplodeOptions{mode, k});
-        EXPECT_EQ(stream.size(), pinned.sizes[i]) << "mode " << static_cast<int>(mode) << " k=" << k;
-        hash = Fnv1a(hash, stream);
-      }
-    }
-    hash = Fnv1a(hash, tarn::ImplodeSmallest(input, 6));
+    std::array<std::size_t, 6> sizes{};
+    const std::uint64_t hash = StreamsHash(ReadFile(pinned.file), &sizes);
+    EXPECT_EQ(sizes, pinned.sizes) << "binary k=4, 5, 6, then ascii";
     EXPECT_EQ(hash, pinned.hash) << "same sizes, other bytes";
   }
+}
+
+// Pieces of an input: a run of one byte, or bytes drawn from a fixed
+// pseudo-random sequence among the first `alphabet` byte values.
+struct Piece {
+  int byte;  // the run's byte, or -1 for drawn bytes
+  std::size_t count;
+  unsigned alphabet = 256;
+};
+
+Bytes Build(std::initializer_list<Piece> pieces) {
+  Bytes out;
+  std::uint32_t state = 12345;
+  for (const Piece& p : pieces) {
+    for (std::size_t i = 0; i < p.count; ++i) {
+      if (p.byte >= 0) {
+        out.push_back(static_cast<std::uint8_t>(p.byte));
+      } else {
+        state = state * 1103515245u + 12345u;
+        out.push_back(static_cast<std::uint8_t>((state >> 16) % p.alphabet));
+      }
+    }
+  }
+  return out;
+}
+
+// Short runs of a few values, as in a simple bitmap.
+Bytes Bitmap(std::size_t size) {
+  Bytes out;
+  std::uint32_t state = 777;
+  const std::uint8_t colours[] = {1, 2, 3, 7, 200};
+  while (out.size() < size) {
+    state = state * 1103515245u + 12345u;
+    const std::uint8_t colour = colours[(state >> 16) % 5];
+    state = state * 1103515245u + 12345u;
+    out.insert(out.end(), 20 + (state >> 16) % 281, colour);
+  }
+  out.resize(size);
+  return out;
+}
+
+// Taken with the encoder before it entered runs without searching.
+TEST(ImplodePinned, BestLevelStreamsOfRunsAreUnchanged) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {"zeros to the end, across a block", Build({{-1, 600, 40}, {0, 40000}}), 0x735754c9e9d75f6full},
+      {"runs around the search's reach",
+       Build({{-1, 50}, {'A', 516}, {-1, 3}, {'A', 517}, {-1, 3}, {'A', 518}, {-1, 3}, {'A', 519}, {-1, 3},
+              {'A', 520}, {-1, 3}, {'A', 1036}, {-1, 3}, {'A', 1037}, {-1, 50}}),
+       0x9923c8bed13ddbf1ull},
+      {"runs of other bytes back to back",
+       Build({{0, 700}, {0xFF, 700}, {0, 3}, {' ', 2000}, {0, 519}, {0xFF, 2}, {0, 1200}, {-1, 10}}),
+       0x6a5dedc559e03719ull},
+      {"a run ending two bytes before the end", Build({{-1, 1000}, {0xAA, 600}, {-1, 2}}), 0x95540d61ae7c5f0eull},
+      {"a run ending three bytes before the end", Build({{-1, 1000}, {0xAA, 600}, {-1, 3}}), 0x7979efd3fe71d055ull},
+      {"a long run across two blocks", Build({{-1, 100}, {0, 70000}, {-1, 100}}), 0x00647a402837e100ull},
+      {"a run straight after a run of text", Build({{-1, 3000, 2}, {'b', 3000}, {-1, 3000, 2}, {'b', 100}}),
+       0x0bdf6d0990d1130bull},
+      {"a run at the start", Build({{'z', 5000}, {-1, 500}}), 0x0f32d2be039fa2abull},
+      {"text and a run, then both again",
+       Build({{-1, 200, 30}, {0, 1500}, {-1, 50, 30}, {0, 1000}, {-1, 200, 30}, {0, 1500}, {-1, 20}}),
+       0xabbf64c1a5928073ull},
+      {"a run, other bytes, the run again",
+       Build({{-1, 100}, {'r', 900}, {-1, 5}, {'r', 900}, {-1, 5}, {'r', 2000}, {-1, 100}}), 0x2133c32a9de24463ull},
+      {"two runs, each followed by the same bytes",
+       Build({{-1, 100}, {0, 1500}, {'B', 1}, {'Q', 1}, {7, 1}, {-1, 30}, {0, 1500}, {'B', 1}, {'Q', 1}, {9, 1},
+              {-1, 30}}),
+       0xeb5dffb2b1694b5aull},
+      {"short runs of a few values", Bitmap(20000), 0xa0e00a1befe3574bull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StreamsHash(c.input), c.hash) << c.name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Proves the path rules in a double-byte code page: the same bytes split
 // into characters by code page 932 and by 1252 give different answers, and a
-// trail byte 0x5C is never taken for a backslash.
+// trail byte 0x5C is never taken for a backslash; in UTF-8 a character is a
+// whole well-formed sequence, counted as Windows counts its wide text.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -123,6 +124,59 @@ TEST(Paths, KnowTheLeadBytesOfEachDoubleByteCodePage) {
     EXPECT_EQ(tarn::LeadBytesOfCodePage(950)(c.byte), c.cp950);
   }
   for (unsigned singleByte : {1250u, 1252u, 874u, 437u}) EXPECT_EQ(tarn::LeadBytesOfCodePage(singleByte), nullptr);
+}
+
+// Windows turns a UTF-8 text into wide text sequence by sequence; a byte
+// that starts no well-formed sequence becomes a character of its own (the
+// replacement character), and a 4-byte sequence two (a surrogate pair).
+TEST(Paths, SplitUtf8IntoWholeSequences) {
+  struct Case {
+    std::string text;
+    std::size_t firstWidth, characters;
+  };
+  const Case cases[] = {
+      {"a", 1, 1},
+      {"\xC3\xA9", 2, 1},               // e acute
+      {"\xE3\x82\xBD", 3, 1},           // katakana so
+      {"\xED\x9F\xBF", 3, 1},           // U+D7FF, the last before the surrogates
+      {"\xEF\xBF\xBF", 3, 1},           // U+FFFF
+      {"\xF0\x9F\x98\x80", 4, 2},       // U+1F600: a surrogate pair
+      {"\xF4\x8F\xBF\xBF", 4, 2},       // U+10FFFF
+      {"\xC2\xB9\xC2\xB2", 2, 2},       // superscripts one and two
+      // Bytes that start no sequence stand alone.
+      {"\x80", 1, 1},
+      {"\xBF\xBF", 1, 2},                 // continuation bytes without a lead
+      {"\xC3", 1, 1},                     // cut at the end
+      {"\xC3(", 1, 2},                    // cut by an ASCII character
+      {"\xE3\x82\\", 1, 3},              // cut by a backslash, which is still seen
+      {"\xC0\xAF", 1, 2},                 // an overlong slash
+      {"\xC1\xBF", 1, 2},
+      {"\xE0\x80\xAF", 1, 3},             // an overlong slash in three bytes
+      {"\xED\xA0\x80", 1, 3},             // a surrogate's sequence
+      {"\xF0\x8F\xBF\xBF", 1, 4},         // overlong in four bytes
+      {"\xF4\x90\x80\x80", 1, 4},         // above U+10FFFF
+      {"\xF5\x80\x80\x80", 1, 4},
+      {"\xFF", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(tarn::CharacterWidth(c.text, 0, tarn::IsLeadByteUtf8), c.firstWidth);
+    EXPECT_EQ(tarn::CharacterCount(c.text, tarn::IsLeadByteUtf8), c.characters);
+  }
+  EXPECT_EQ(tarn::LeadBytesOfCodePage(tarn::Utf8CodePage), tarn::IsLeadByteUtf8);
+  for (unsigned byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(tarn::IsLeadByteUtf8(static_cast<unsigned char>(byte)), byte >= 0x80) << byte;
+
+  // Paths split alike: 0x5C is never inside a sequence, and a character
+  // ends only where its sequence does.
+  const std::string so = "\xE3\x82\xBD", deep = "C:\\" + so + so + "\\" + so;
+  EXPECT_EQ(tarn::LastBackslash(deep, tarn::IsLeadByteUtf8), 9u);
+  EXPECT_EQ(tarn::CharacterCount(deep, tarn::IsLeadByteUtf8), 7u);
+  EXPECT_EQ(tarn::WithTrailingSlash(deep, tarn::IsLeadByteUtf8), deep + "\\");
+  EXPECT_TRUE(tarn::StartsCharacter(deep, 6, tarn::IsLeadByteUtf8));
+  EXPECT_FALSE(tarn::StartsCharacter(deep, 7, tarn::IsLeadByteUtf8));
+  EXPECT_FALSE(tarn::EndsWithCharacters("C:\\\xE3\x82\xBD", "\x82\xBD", tarn::IsLeadByteUtf8));
+  EXPECT_TRUE(tarn::EndsWithCharacters("C:\\\xE3\x82\xBD", so, tarn::IsLeadByteUtf8));
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
   };
   tarn::DirectoryEntry tooLong = entry("A", 12, 0, 0);
   tooLong.nameLength = 13;
+  tarn::DirectoryEntry zeros;  // every byte 0
+  tarn::DirectoryEntry emptyName = entry("", 0, 0, 0);
+  emptyName.DosDate = 0x4B27;  // one byte not 0
   // A 200-byte archive whose two directory entries lie at 100 to 166.
   const tarn::ArchiveHeader header{2, 100};
   using P = tarn::EntryProblem;
@@ -198,21 +201,30 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
       {entry("A.TXT", 200, 0, 0), P::None},           // empty, offset at the end
       {entry("A.TXT", 0, 0, 0), P::None},             // empty data overlaps nothing, not the header
       {entry("A.TXT", 120, 0, 0), P::None},           // nor the directory
+      {entry("A.TXT", 201, 0, 0), P::None},           // nor lies past the end: nothing is read for it
+      {entry("A.TXT", 0x80000000, 0, 0), P::None},    // wherever its offset points
+      {entry("A.TXT", 0xFFFFFFFF, 0, 0), P::None},
       {entry("A.TXT", 12, 1000000, 88), P::None},     // packed size is what counts
       {tooLong, P::NameTooLong},
-      {entry("", 12, 0, 0), P::NameNotPlain},
+      {entry("TAB\tX", 12, 0, 0), P::NameHasControlByte},
+      {entry(std::string("A\0B", 3), 12, 0, 0), P::NameHasControlByte},
+      {zeros, P::EntryOfZeros},
+      {emptyName, P::NameNotPlain},                   // an empty name alone is the member's matter
       {entry("..", 12, 0, 0), P::NameNotPlain},
       {entry("a\\b", 12, 0, 0), P::NameNotPlain},
       {entry("c:x", 12, 0, 0), P::NameNotPlain},
+      {entry("NOTES.", 12, 0, 0), P::NameNotPlain},
       {entry("NUL.TXT", 12, 0, 0), P::NameIsDevice},
       {entry("COM\xB9.TXT", 12, 0, 0), P::NameIsDevice},  // a port in 1252
-      {entry("NUL.TXT", 0, 5, 0), P::DataOverlapsHeader},  // a device's name does not hide the data's place
-      {entry("..", 0, 500, 0), P::NameNotPlain},      // the name is judged first
+      {entry("NUL.TXT", 0, 5, 0), P::DataOverlapsHeader},  // damage goes before a member passed over
+      {entry("..", 0, 500, 0), P::DataBeyondArchive},
+      {entry("TAB\tX", 0, 500, 0), P::NameHasControlByte},  // the name's damage first
       {entry("A.TXT", 166, 35, 0), P::DataBeyondArchive},
       {entry("A.TXT", 12, 0, 189), P::DataBeyondArchive},
-      {entry("A.TXT", 201, 0, 0), P::DataBeyondArchive},
+      {entry("A.TXT", 201, 0, 3), P::DataBeyondArchive},   // decodes to nothing, yet its stream is read
       {entry("A.TXT", 0xFFFFFFFF, 0xFFFFFFFF, 0), P::OffsetTooLarge},
-      {entry("A.TXT", 0x80000000, 0, 0), P::OffsetTooLarge},
+      {entry("A.TXT", 0x80000000, 1, 0), P::OffsetTooLarge},
+      {entry("A.TXT", 0x80000000, 0, 1), P::OffsetTooLarge},
       {entry("A.TXT", 0, 1, 0), P::DataOverlapsHeader},
       {entry("A.TXT", 11, 1, 0), P::DataOverlapsHeader},
       {entry("A.TXT", 4, 0, 5), P::DataOverlapsHeader},
@@ -227,6 +239,13 @@ TEST(PaxReader, CheckEntryNamesEachProblem) {
   EXPECT_EQ(tarn::CheckEntry(entry("A.TXT", 12, 188, 0), {0, 100}, 200, testcp::Cp1252), P::None);
   EXPECT_STREQ(tarn::EntryProblemText(P::NameTooLong), "name length above 12");
   EXPECT_STREQ(tarn::EntryProblemText(P::DataOverlapsDirectory), "data overlaps the directory");
+  EXPECT_STREQ(tarn::EntryProblemText(P::EntryOfZeros), "nothing but zero bytes");
+  // Only a name's fit to the code page passes the member over; the rest is damage.
+  for (P problem : {P::NameTooLong, P::NameHasControlByte, P::EntryOfZeros, P::OffsetTooLarge, P::DataBeyondArchive,
+                    P::DataOverlapsHeader, P::DataOverlapsDirectory})
+    EXPECT_TRUE(tarn::DamagesArchive(problem)) << tarn::EntryProblemText(problem);
+  for (P problem : {P::None, P::NameNotPlain, P::NameIsDevice})
+    EXPECT_FALSE(tarn::DamagesArchive(problem)) << tarn::EntryProblemText(problem);
 }
 
 // A sound archive with members stored, empty and imploded, its directory
@@ -266,6 +285,12 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
   const std::uint32_t lib = entryOf(last, 3).DataOffset;
   // The second member shares the first one's data.
   const Bytes shared = withEntry(last, 1, [&](tarn::DirectoryEntry& e) { e = entryOf(last, 0); tarn::SetMemberName(e, "COPY.TXT"); });
+  // An archive padded with zeros before its directory.
+  tarn::PaxWriter padded;
+  padded.AddStored("README.TXT", BytesOf("Tarn-Etc, the sample product.\r\n"), Stamp);
+  padded.AddStored("BLANK.DAT", Bytes(4 * 33 + 100, 0), Stamp);
+  const Bytes blank = padded.Finish();
+  const std::uint32_t zeros = entryOf(blank, 1).DataOffset + 50;
 
   using D = tarn::DirectoryProblem;
   using P = tarn::EntryProblem;
@@ -282,16 +307,31 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
       {"no members, offset 0", withHeader(Bytes(12), 0, 0), D::None},
       {"no members, offset beyond the file", withHeader(Bytes(12), 0, 0xFFFFFFFF), D::None},
       {"two members sharing their data", shared, D::None},
+      // Names are each member's own matter, whatever the code page.
+      {"a name that is not plain",
+       withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\UP"); }), D::None},
+      {"an empty name", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, ""); }), D::None},
+      {"an empty member past the end", withEntry(last, 1, [&](tarn::DirectoryEntry& e) { e.DataOffset = 0x7FFFFFF0; }),
+       D::None},
       {"shorter than a header", Bytes(11), D::HeaderShort},
       {"more entries than fit", withHeader(last, 5, header.DirectoryOffset), D::DirectoryMisplaced},
       {"directory at offset 0", withHeader(last, 4, 0), D::DirectoryMisplaced},
       {"directory inside the header", withHeader(last, 1, 11), D::DirectoryMisplaced},
       {"directory in the first member's data", withHeader(last, 4, 12), D::DamagedEntry, 0, P::NameTooLong},
-      {"directory in the library's data", withHeader(last, 4, lib + 1), D::DamagedEntry, 0, P::NameNotPlain},
+      {"directory in the library's data", withHeader(last, 4, lib + 1), D::DamagedEntry, 0, P::NameHasControlByte},
+      {"directory on a run of zeros", withHeader(blank, 2, zeros), D::DamagedEntry, 0, P::EntryOfZeros},
       // Plain names, yet the directory now reaches into the data.
       {"directory one entry on", withHeader(first, 4, 12 + 33), D::DamagedEntry, 0, P::DataOverlapsDirectory},
-      {"a name that is not plain", withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\UP"); }),
-       D::DamagedEntry, 2, P::NameNotPlain},
+      {"a control character in a name",
+       withEntry(last, 2, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "UP\x1B.TXT"); }), D::DamagedEntry, 2,
+       P::NameHasControlByte},
+      {"an imploded member that decodes to nothing, its stream past the end",
+       withEntry(last, 1,
+                 [&](tarn::DirectoryEntry& e) {
+                   e.CompressedSize = 4;
+                   e.DataOffset = static_cast<std::uint32_t>(last.size());
+                 }),
+       D::DamagedEntry, 1, P::DataBeyondArchive},
       {"data beyond the end", withEntry(last, 3, [](tarn::DirectoryEntry& e) { e.UncompressedSize += 1000; }),
        D::DamagedEntry, 3, P::DataBeyondArchive},
       {"data on the header", withEntry(last, 1, [](tarn::DirectoryEntry& e) { e.DataOffset = 8; e.UncompressedSize = 8; }),
@@ -302,7 +342,7 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     tarn::MemorySource source(c.archive.data(), c.archive.size());
-    const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(tarn::ReadArchiveDirectory(source), source.Size(), testcp::Cp1252);
+    const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(tarn::ReadArchiveDirectory(source), source.Size());
     EXPECT_EQ(verdict.problem, c.problem);
     EXPECT_EQ(verdict.Sound(), c.problem == D::None);
     if (c.problem == D::DamagedEntry) {
@@ -310,22 +350,51 @@ TEST(PaxReader, JudgeDirectoryFindsADirectoryOnJunk) {
       EXPECT_EQ(verdict.entryProblem, c.entryProblem);
     }
   }
-  EXPECT_EQ(tarn::DirectoryVerdictText({D::DamagedEntry, 2, P::NameNotPlain}), "entry 3: not a plain file name");
+  EXPECT_EQ(tarn::DirectoryVerdictText({D::DamagedEntry, 2, P::DataBeyondArchive}),
+            "entry 3: data beyond the end of the archive");
 }
 
-// Names are judged in the archive's code page: in code page 932 the trail
-// byte 0x5C of a character is no backslash, and a lead byte at the end of a
-// name is half a character.
-TEST(PaxReader, JudgeDirectoryReadsNamesInTheCodePage) {
-  for (const auto& [name, singleByte, shiftJis] :
-       {std::tuple{"\x95\x5C.TXT", false, true}, std::tuple{"ABC\x95", true, false}}) {
+// An archive made in one code page and installed where another is the ANSI
+// code page: a name that is no plain file name there is that member's fault
+// alone (it is passed over), never damage of the archive. In code page 932
+// the trail byte 0x5C of a character is no backslash; a lead byte before
+// the dot is half a character; 0xC9 is a half-width katakana in 932 and a
+// lead byte in 936.
+TEST(PaxReader, NamesOfAnotherCodePageAreTheMembersMatter) {
+  using P = tarn::EntryProblem;
+  struct Case {
+    std::string name;
+    P cp1252, cp932, cp936;
+  } cases[] = {
+      {"caf\xE9.txt", P::None, P::NameNotPlain, P::NameNotPlain},  // caf\u00E9.txt, made in 1252
+      {"CAF\xC9.TXT", P::None, P::None, P::NameNotPlain},          // CAF\u00C9.TXT, made in 1252
+      {"\x83\x5C.TXT", P::NameNotPlain, P::None, P::None},        // \u30BD.TXT, made in 932
+      {"NOTES.", P::NameNotPlain, P::NameNotPlain, P::NameNotPlain},
+      {"NOTES   ", P::NameNotPlain, P::NameNotPlain, P::NameNotPlain},
+      {"", P::NameNotPlain, P::NameNotPlain, P::NameNotPlain},      // a length byte of 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\"");
     tarn::PaxWriter w;
-    w.AddStored(name, BytesOf("x"), Stamp);
+    w.AddStored("README.TXT", BytesOf("read me"), Stamp);
+    tarn::DirectoryEntry e;
+    tarn::SetMemberName(e, c.name);
+    e.DosDate = Stamp.date;
+    e.DosTime = Stamp.time;
+    e.UncompressedSize = 1;
+    w.AddRaw(e, BytesOf("x"));
+    w.AddStored("ZULU.TXT", BytesOf("z"), Stamp);
     const Bytes archive = w.Finish();
     tarn::MemorySource source(archive.data(), archive.size());
     const tarn::ArchiveDirectory dir = tarn::ReadArchiveDirectory(source);
-    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), testcp::Cp1252).Sound(), singleByte) << name;
-    EXPECT_EQ(tarn::JudgeDirectory(dir, archive.size(), testcp::Cp932).Sound(), shiftJis) << name;
+    ASSERT_EQ(dir.entries.size(), 3u);
+    EXPECT_TRUE(tarn::JudgeDirectory(dir, archive.size()).Sound());
+    for (const auto& [codePage, problem] : {std::pair{&testcp::Cp1252, c.cp1252}, std::pair{&testcp::Cp932, c.cp932},
+                                            std::pair{&testcp::Cp936, c.cp936}}) {
+      EXPECT_EQ(tarn::CheckEntry(dir.entries[1], dir.header, archive.size(), *codePage), problem);
+      for (std::size_t k : {0u, 2u})
+        EXPECT_EQ(tarn::CheckEntry(dir.entries[k], dir.header, archive.size(), *codePage), P::None);
+    }
   }
 }
 

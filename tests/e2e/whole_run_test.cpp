@@ -1,12 +1,15 @@
 // Whole runs of setup.exe as a user meets them, one scenario a row: every
 // dialog and message in order, the user's answers, and afterwards the exit
 // code (2 after a reported failure), the installed files (never written
-// through a link planted in the destination; long names over older files),
+// through a link planted in the destination, nor a folder a link points to
+// removed; long names over older files on an update alone and for members
+// written whole, also where renaming numbers a file anew as on FAT),
 // the hand-off's command line, the uninstall key, the shortcuts and the
 // remembered destination. The Japanese rows run in a Japanese locale (ANSI
-// code page 932), with folder and file names whose trail bytes are 0x5C;
-// CTest runs those rows alone, in a Wine prefix of their own. The others
-// run in code page 1252.
+// code page 932), with folder and file names whose trail bytes are 0x5C, and
+// destinations of more than 260 bytes; the UTF-8 rows in a locale whose ANSI
+// code page is UTF-8 (65001). CTest runs each locale's rows alone, in a Wine
+// prefix of their own. The others run in code page 1252.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -65,10 +68,18 @@ struct Step {
 
 enum class Distribution {
   Complete, NoVersionFile, NoArchive, DamagedMember, JapaneseNames, NoProgram,
+  DamagedLongNamed,  // LONGNA~1.TXT, whose long name is Long Name File.txt, changed after its CRC was taken
   JapaneseCaseOnly,  // the Japanese names, and A.TXT whose long name is member ソ.TXT's in lower case
   DirectoryAtZero,        // the header's directory offset is 0: the header and the data read as entries
   DirectoryInMemberData,  // the offset points into the library's data
+  DirectoryOnZeros,       // the offset points into a member of zeros, BLANK.DAT
+  // Among the members, one whose name was made in another code page and is
+  // no plain file name in the installing one: ソ.TXT of code page 932 (its
+  // trail byte a backslash in 1252), or café.txt of 1252 (0xE9 a lead byte
+  // without its trail byte in 932).
+  KatakanaMember, AccentedMember,
   SuperscriptPorts,  // also members COM¹.TXT and LPT².DAT (code page 1252: ports)
+  Utf8Names,         // long names in UTF-8, and COM¹.TXT and LPT².DAT as UTF-8 writes them
   RenameClashes,  // long names that are other members' names, a swap, two members for one long name
   WithTool,       // a second program file, TOOL.EXE
   // A sparse archive of 2 GiB and more: the library's data moved far out.
@@ -87,10 +98,17 @@ enum class Destination {
   RenameListHeld, // installed, and a LONGNAME.$$$ that another program reads and will not let be deleted
   Japanese,       // C:\表示\ソフト\Tarn, where only C:\表示 exists (code page 932)
   JapaneseDeep,   // C:\ and three folders of 40 katakana, none of them there (code page 932)
+  // C:\, 100 alphas, 100 alphas, and 35 alphas (240 characters, 475 bytes) or
+  // 36 (241, 477 bytes), none of them there (code page 932)
+  Japanese240, Japanese241,
+  TooLong,        // a folder below the distribution folder, 300 characters in all
+  Utf8Deep,       // C:\ and three folders of 40 katakana, none of them there (UTF-8)
   ReadMeOpen,     // installed, and README.TXT open in a reader that shares reading and writing
   ToolHeld,       // installed, and TOOL.EXE held open without sharing
   ProgramLinkedReadOnly,  // installed, diradore.exe a symbolic link to a read-only file outside
   InstalledReadOnly,  // installed, with last year's diradore.exe and TARNCORE.DLL read-only, as a run leaves them
+  UsersFiles,     // no installation, the user's own "Read Me.txt"
+  FolderLinks,    // installed, TOOL.EXE and "Long Name File.txt" symbolic links to empty folders outside
 };
 
 // Code page 932 texts: characters whose trail byte is 0x5C, the backslash
@@ -109,10 +127,36 @@ std::string Katakana40() {
 const std::string JapaneseDeepParent = "C:\\" + Katakana40();
 const std::string JapaneseDeepDestination = JapaneseDeepParent + "\\" + Katakana40() + "\\" + Katakana40();
 const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
+// UTF-8 texts of the same.
+const std::string Utf8So = "\xE3\x82\xBD", Utf8Fu = "\xE3\x83\x95", Utf8To = "\xE3\x83\x88",
+                  Utf8Hyo = "\xE8\xA1\xA8", Utf8Ji = "\xE7\xA4\xBA";
+const std::string Utf8LongNames[] = {Utf8So + Utf8Fu + Utf8To + ".txt", Utf8Hyo + Utf8Ji + ".txt"};
+const std::string Utf8PortMembers[] = {"COM\xC2\xB9.TXT", "LPT\xC2\xB2.DAT"};
+std::string Utf8Katakana40() {
+  std::string folder;
+  for (int k = 0; k < 13; ++k) folder += Utf8So + Utf8Fu + Utf8To;
+  return folder + Utf8So;
+}
+const std::string Utf8DeepParent = "C:\\" + Utf8Katakana40();
+const std::string Utf8DeepDestination = Utf8DeepParent + "\\" + Utf8Katakana40() + "\\" + Utf8Katakana40();
+// The long destinations of code page 932: "α" is 0x83 0xBF. The longest
+// name of the archive, "Long Name File.txt", is 18 characters: below the
+// first, with its backslash 241 characters, a file's path has 259, the
+// most Windows allows; the second is one character too long. Read cut at
+// 260 bytes, both would be C:\, 100 alphas, 28 alphas.
+std::string Alphas(std::size_t n) {
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) text += "\x83\xBF";
+  return text;
+}
+const std::string AlphaParent = "C:\\" + Alphas(100);
+std::string AlphaDestination(std::size_t last) { return AlphaParent + "\\" + Alphas(100) + "\\" + Alphas(last); }
+const std::string AlphaCut = AlphaParent + "\\" + Alphas(28);
 // A long name that differs from a member's name only in case: the member
 // was written by this run, so it keeps its name and A.TXT keeps its own.
 const tarn::RenamePair CaseOnlyRename = {"A.TXT", So + ".txt"};
 const std::string CaseOnlyMembers[] = {"A.TXT", So + ".TXT"};
+const std::string KatakanaMember = So + ".TXT", AccentedMember = "caf\xE9.txt";
 
 struct Scenario {
   const char* name;
@@ -127,6 +171,7 @@ struct Scenario {
   bool startMenu, desktop;  // the shortcuts
   bool remembered;          // TARN.INI holds the destination
   bool denyRegistration = false;
+  bool fatNumbering = false;  // setup.exe numbers files as FAT does (a test build's seam)
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -152,6 +197,10 @@ std::string ReadFileText(const std::string& path) {
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 const char* const NewLongNameText = "A long name, this year's.\r\n";
+const char* const OldLongNameText = "Last year's long name.\r\n";
+const char* const UsersReadMeText = "The user's own notes.\r\n";
+const char* const OutsideFolders[] = {"outside folder 1", "outside folder 2"};
+const char* const FolderLinkNames[] = {"TOOL.EXE", "Long Name File.txt"};
 
 // The system's text for an error code, as the installer shows it.
 std::string SystemText(DWORD code) {
@@ -162,29 +211,44 @@ std::string SystemText(DWORD code) {
   return std::string(buffer, n);
 }
 
+// A path on Wine's Z: drive as Unix sees it.
+std::string UnixPath(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
+}
+
 // A Unix symbolic link made by ln through Wine (Wine's own call makes none);
 // both paths on Wine's Z: drive.
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
-  auto unixPath = [](std::string path) {
-    for (char& c : path) c = c == '\\' ? '/' : c;
-    return path.rfind("Z:", 0) == 0 ? path.substr(2) : std::string();
-  };
-  e2e::SetupProcess ln("Z:\\bin", " -s \"" + unixPath(target) + "\" \"" + unixPath(link) + "\"", "ln");
+  e2e::SetupProcess ln("Z:\\bin", " -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"", "ln");
   // A Unix program's exit code does not reach us: the link is looked for.
   ln.WaitForExit(5000);
   for (int tries = 0; tries < 100 && !Exists(link); ++tries) Sleep(50);
   return Exists(link);
 }
 
+// Removes Unix symbolic links themselves, by rm through Wine: Wine's calls
+// would remove the folder a link points to, and see no dangling link.
+void RemoveSymbolicLinks(const std::vector<std::string>& links) {
+  std::string arguments = " -f";
+  for (const std::string& link : links) arguments += " \"" + UnixPath(link) + "\"";
+  e2e::SetupProcess rm("Z:\\bin", arguments, "rm");
+  rm.WaitForExit(5000);
+  for (const std::string& link : links)
+    for (int tries = 0; tries < 100 && Exists(link); ++tries) Sleep(50);
+}
+
 // Links under the members' names, each to a file outside the destination
-// that holds "outside": the program and the library as hard links, the
-// read-me under its short and its long name as symbolic links.
+// that holds "outside": the program and the library as hard links (the
+// library's read-only, as a run leaves a program file), the read-me under
+// its short and its long name as symbolic links.
 struct PlantedLink {
   const char* name;
   bool hard;
+  bool readOnly = false;
 };
 const PlantedLink PlantedLinks[] = {
-    {"diradore.exe", true}, {"TARNCORE.DLL", true}, {"README.TXT", false}, {"Read Me.txt", false}};
+    {"diradore.exe", true}, {"TARNCORE.DLL", true, true}, {"README.TXT", false}, {"Read Me.txt", false}};
 // Members whose long names clash, each holding its own name: a long name
 // that is another member's name, a swap of two members, two members for the
 // same long name. None may replace a file the run has written.
@@ -215,6 +279,14 @@ std::uint32_t FarLibraryOffset(Distribution distribution) {
   return distribution == Distribution::LibraryAcross2GiB ? 0x80000000u - 50000 : 0x80000000u;
 }
 
+// The code page's long names of the two members SOFUTO.TXT and HYOJI.TXT;
+// nullptr for an archive without them.
+const std::string* LongNamesOf(Distribution distribution) {
+  if (distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly)
+    return JapaneseLongNames;
+  return distribution == Distribution::Utf8Names ? Utf8LongNames : nullptr;
+}
+
 // The product's archive: the stand-in diradore.exe (unless left out), a
 // library, and two text files whose long names come back through the
 // rename list; with Japanese names, two more files whose long names are
@@ -222,24 +294,28 @@ std::uint32_t FarLibraryOffset(Distribution distribution) {
 std::string ProductArchive(Distribution distribution) {
   const tarn::DosDateTime stamp = tarn::PackDosDateTime({2023, 9, 7, 18, 53, 46});
   const Bytes library = Library();
-  const bool japaneseNames =
-      distribution == Distribution::JapaneseNames || distribution == Distribution::JapaneseCaseOnly;
+  const std::string* longNames = LongNamesOf(distribution);
   std::vector<tarn::RenamePair> renames = {{"README.TXT", "Read Me.txt"}, {"LONGNA~1.TXT", "Long Name File.txt"}};
-  if (japaneseNames) {
-    renames.push_back({"SOFUTO.TXT", JapaneseLongNames[0]});
-    renames.push_back({"HYOJI.TXT", JapaneseLongNames[1]});
+  if (longNames) {
+    renames.push_back({"SOFUTO.TXT", longNames[0]});
+    renames.push_back({"HYOJI.TXT", longNames[1]});
   }
   tarn::PaxWriter writer;
   if (distribution != Distribution::NoProgram)
     writer.AddStored("DIRADORE.EXE", AsBytes(ReadFileText(e2e::WindowsPath(DIRADORE))), stamp);
-  if (japaneseNames) writer.AddStored("HYOJI.TXT", AsBytes(JapaneseLongNames[1]), stamp);
+  if (longNames) writer.AddStored("HYOJI.TXT", AsBytes(longNames[1]), stamp);
   writer.AddStored("README.TXT", AsBytes("Tarn-Etc, the sample product.\r\n"), stamp);
   writer.AddStored("LONGNA~1.TXT", AsBytes(NewLongNameText), stamp);
-  if (japaneseNames) writer.AddStored("SOFUTO.TXT", AsBytes(JapaneseLongNames[0]), stamp);
+  if (longNames) writer.AddStored("SOFUTO.TXT", AsBytes(longNames[0]), stamp);
   if (distribution == Distribution::SuperscriptPorts)
     for (const std::string& port : PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
+  if (distribution == Distribution::Utf8Names)
+    for (const std::string& port : Utf8PortMembers) writer.AddStored(port, AsBytes("a port"), stamp);
   writer.AddStored("TARNCORE.DLL", library, stamp);
   if (distribution == Distribution::WithTool) writer.AddStored("TOOL.EXE", AsBytes(ToolText), stamp);
+  if (distribution == Distribution::KatakanaMember) writer.AddStored(KatakanaMember, AsBytes("foreign"), stamp);
+  if (distribution == Distribution::AccentedMember) writer.AddStored(AccentedMember, AsBytes("foreign"), stamp);
+  if (distribution == Distribution::DirectoryOnZeros) writer.AddStored("BLANK.DAT", Bytes(4096, 0), stamp);
   if (distribution == Distribution::JapaneseCaseOnly) {
     for (const std::string& member : CaseOnlyMembers) writer.AddStored(member, AsBytes(member), stamp);
     renames.push_back(CaseOnlyRename);
@@ -256,11 +332,21 @@ std::string ProductArchive(Distribution distribution) {
     std::size_t at = bytes.find("the sample product");
     if (at != std::string::npos) bytes[at] = 'T';
   }
+  if (distribution == Distribution::DamagedLongNamed) {
+    std::size_t at = bytes.find("this year's");
+    if (at != std::string::npos) bytes[at] = 'T';
+  }
   tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
   const std::size_t libraryEntry = header.DirectoryOffset + tarn::DirectoryEntrySize * 3;  // TARNCORE.DLL
   tarn::DirectoryEntry entry = tarn::ParseDirectoryEntry(archive.data() + libraryEntry);
   if (distribution == Distribution::DirectoryAtZero || distribution == Distribution::DirectoryInMemberData) {
     header.DirectoryOffset = distribution == Distribution::DirectoryAtZero ? 0 : entry.DataOffset + 1000;
+    tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  }
+  if (distribution == Distribution::DirectoryOnZeros) {
+    // BLANK.DAT follows the library.
+    const std::size_t blank = libraryEntry + tarn::DirectoryEntrySize;
+    header.DirectoryOffset = tarn::ParseDirectoryEntry(archive.data() + blank).DataOffset + 100;
     tarn::SerializeArchiveHeader(header, reinterpret_cast<std::uint8_t*>(bytes.data()));
   }
   if (distribution == Distribution::LibraryAcross2GiB || distribution == Distribution::LibraryAt2GiB) {
@@ -358,10 +444,11 @@ Shortcut ReadShortcut(const std::string& file) {
                                  reinterpret_cast<void**>(&link))) &&
       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
       SUCCEEDED(persist->Load(wide.c_str(), STGM_READ))) {
-    char text[MAX_PATH + 1] = {};
-    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    // In bytes: a path of 259 double-byte characters takes more than MAX_PATH.
+    char text[1024] = {};
+    link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
     shortcut.path = text;
-    link->GetWorkingDirectory(text, MAX_PATH);
+    link->GetWorkingDirectory(text, sizeof text);
     shortcut.workingDirectory = text;
     shortcut.loaded = true;
   }
@@ -557,6 +644,13 @@ const std::string OtherYearError = Error("The destination already contains progr
 const std::string InUseBox = Box("Program Already Running", "Program already running on this or another computer.");
 const std::string UpdateRequires = "UPDATE requires that the 2023 program be previously installed.";
 const std::string ProgramNotStarted = Error(SystemText(ERROR_FILE_NOT_FOUND) + "\r\r\"{D}\\diradore.exe\"");
+// A destination refused as typed, then the run cancelled.
+std::vector<Step> RefusedScript() {
+  return {{Dialog(DefaultProposal), Act::Install, "{D}"},
+          {Error("Path is invalid, check for typos and try again"), Act::Ok},
+          {Dialog("{D}"), Act::CancelDialog},
+          {CancelQuestion, Act::Yes}};
+}
 
 std::vector<Scenario> Scenarios() {
   using D = Destination;
@@ -645,6 +739,13 @@ std::vector<Scenario> Scenarios() {
       {"directory_in_member_data", "", Dist::DirectoryInMemberData, D::Installed,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
        1, false, "", false, false, false, true},
+      {"directory_on_zeros", "", Dist::DirectoryOnZeros, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("Damaged PAX File"), Act::Ok}},
+       1, false, "", false, false, false, true},
+      // An archive made in code page 932 installed where 1252 is the ANSI
+      // code page: ソ.TXT is passed over, silently, the rest installs.
+      {"member_named_in_code_page_932", "", Dist::KatakanaMember, D::Missing, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
       {"program_missing_from_archive", "", Dist::NoProgram, D::Missing,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}, {CreateQuestion("{D}"), Act::Yes},
         {ProgramNotStarted, Act::Ok},
@@ -684,11 +785,56 @@ std::vector<Scenario> Scenarios() {
        FreshHandOff, true, true, false, true},
       {"japanese_case_only_long_name", "", Dist::JapaneseCaseOnly, D::Japanese, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
+      // And one made in code page 1252 where 932 is: café.txt is passed over.
+      {"japanese_member_named_in_code_page_1252", "", Dist::AccentedMember, D::Missing, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      // The field is read and judged whole: with its backslash, the first
+      // leaves room for the archive's longest name within 259 characters and
+      // is installed into as typed; the second is one character too long and
+      // refused, and nothing is created (neither its first folder nor the
+      // folder of the text cut at 260 bytes).
+      {"japanese_240_character_destination", "", Dist::JapaneseNames, D::Japanese240, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
+      {"japanese_241_character_destination", "", Dist::JapaneseNames, D::Japanese241, RefusedScript(), 1, false, "",
+       false, false, false, false},
       // Windows takes COM¹ and LPT² for ports: the members are passed over.
       {"superscript_port_members", "", Dist::SuperscriptPorts, D::Missing, FreshScript(Act::No), 0, true,
        FreshHandOff, true, true, false, true},
+      {"destination_over_260_characters", "", Dist::Complete, D::TooLong, RefusedScript(), 1, false, "", false, false,
+       false, false},
+      // The UTF-8 code page: the superscript ports are two bytes each, and
+      // passed over; a folder's characters are counted, not its bytes (125
+      // characters, 365 bytes).
+      {"utf8_superscript_port_members", "", Dist::Utf8Names, D::Missing, FreshScript(Act::No), 0, true, FreshHandOff,
+       true, true, false, true},
+      {"utf8_125_character_destination", "", Dist::Utf8Names, D::Utf8Deep, FreshScript(Act::No), 0, true,
+       FreshHandOff, true, true, false, true},
       {"renames_never_replace_members", "", Dist::RenameClashes, D::Installed,
        {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true},
+      // FAT numbers a file anew when it is renamed to a longer name (the
+      // test build's seam): a member keeps its place all the same.
+      {"renames_never_replace_members_numbered_as_on_fat", "", Dist::RenameClashes, D::Installed,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}}, 0, true, UpdateHandOff, true, true, false, true, false,
+       true},
+      // A fresh install into a folder that was not empty: the user's own
+      // "Read Me.txt" stays, and the read-me keeps its short name.
+      {"fresh_install_keeps_the_users_files", "", Dist::Complete, D::UsersFiles,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"},
+        {Proceed("The directory you selected is not empty\r\r{D}\\"), Act::Yes},
+        {DesktopQuestion, Act::No}},
+       0, true, FreshHandOff, true, true, false, true},
+      // An update whose long-named member fails its CRC: last year's file
+      // under the long name keeps its content, the member its short name.
+      {"update_with_a_damaged_long_named_member", "", Dist::DamagedLongNamed, D::OldLongName,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error("CRC MISMATCH \"{D}\\LONGNA~1.TXT\""), Act::Ok}}, 2,
+       true, UpdateHandOff, true, true, false, true},
+      // Symbolic links to empty folders outside under a member's name and a
+      // long name: the folders stay. Wine reaches only a Unix link's target,
+      // so the links stay too: the member is reported, the long name not
+      // restored.
+      {"folder_links_in_the_destination", "", Dist::WithTool, D::FolderLinks,
+       {{Dialog(DefaultProposal), Act::Install, "{D}"}, {Error(SystemText(ERROR_ACCESS_DENIED)), Act::Ok}}, 2, true,
+       UpdateHandOff, true, true, false, true},
       // A viewer that shares reading and writing does not keep the file
       // from being updated.
       {"read_me_open_in_a_viewer", "", Dist::Complete, D::ReadMeOpen, {{Dialog(DefaultProposal), Act::Install, "{D}"}},
@@ -741,6 +887,15 @@ class WholeRun : public ::testing::TestWithParam<Scenario> {
 TEST_P(WholeRun, AsTheUserMeetsIt) {
   const Scenario& scenario = GetParam();
   const std::string name = scenario.name;
+  // Links to folders go first, by themselves: removing the tree would
+  // remove the folders they point to and leave the links.
+  auto removeFolderLinks = [&] {
+    std::vector<std::string> links;
+    for (const char* link : FolderLinkNames)
+      links.push_back(e2e::ScratchRoot() + "\\whole_" + name + "\\Tarn Dest\\" + link);
+    RemoveSymbolicLinks(links);
+  };
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
   RemoveTree(e2e::ScratchRoot() + "\\whole_" + name);
   e2e::Folder dist = e2e::Folder::Fresh("whole_" + name);
   dist.CopySetup();
@@ -757,33 +912,55 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     destination = std::string(small) + "Tarn Dest";
     RemoveTree(destination);
   }
-  const bool japanese = scenario.destination == Destination::Japanese || scenario.destination == Destination::JapaneseDeep;
-  const std::string& japaneseParent =
-      scenario.destination == Destination::JapaneseDeep ? JapaneseDeepParent : JapaneseParent;
+  // Destinations of a code page of their own below C:\, whose first folder
+  // (`ownParent`) goes before and after the run.
+  std::string ownParent;
+  switch (scenario.destination) {
+    case Destination::Japanese: destination = JapaneseDestination, ownParent = JapaneseParent; break;
+    case Destination::JapaneseDeep: destination = JapaneseDeepDestination, ownParent = JapaneseDeepParent; break;
+    case Destination::Japanese240: destination = AlphaDestination(35), ownParent = AlphaParent; break;
+    case Destination::Japanese241: destination = AlphaDestination(36), ownParent = AlphaParent; break;
+    case Destination::Utf8Deep: destination = Utf8DeepDestination, ownParent = Utf8DeepParent; break;
+    case Destination::TooLong: destination += "\\" + std::string(300 - destination.size() - 1, 'x'); break;
+    default: break;
+  }
+  const bool japanese = scenario.destination == Destination::Japanese ||
+                        scenario.destination == Destination::JapaneseDeep ||
+                        scenario.destination == Destination::Japanese240 ||
+                        scenario.destination == Destination::Japanese241;
+  const bool utf8 = scenario.distribution == Distribution::Utf8Names;
   if (japanese) {
     ASSERT_EQ(GetACP(), 932u) << "the Japanese rows need the ja_JP.UTF-8 locale (LANG and LC_ALL) under Wine";
-    RemoveTree(japaneseParent);
-    if (scenario.destination == Destination::Japanese) {
-      destination = JapaneseDestination;
-      ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
-    } else {
-      destination = JapaneseDeepDestination;
-    }
-  } else if (scenario.distribution == Distribution::SuperscriptPorts) {
-    ASSERT_EQ(GetACP(), 1252u) << "the superscript ports are those of code page 1252";
+  } else if (utf8) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the UTF-8 rows need the hi_IN.UTF-8 locale (LANG and LC_ALL) under Wine";
+  } else if (scenario.distribution == Distribution::SuperscriptPorts ||
+             scenario.distribution == Distribution::KatakanaMember) {
+    ASSERT_EQ(GetACP(), 1252u) << "the row's member names are judged in code page 1252";
+  } else if (scenario.distribution == Distribution::AccentedMember) {
+    ASSERT_EQ(GetACP(), 932u) << "the row's member names are judged in code page 932";
+  }
+  if (!ownParent.empty()) RemoveTree(ownParent);
+  if (scenario.destination == Destination::Japanese) {
+    ASSERT_TRUE(CreateDirectoryA(JapaneseParent.c_str(), nullptr));
   }
   HeldFile held;
-  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume && !japanese) {
+  if (scenario.destination != Destination::Missing && scenario.destination != Destination::SmallVolume &&
+      scenario.destination != Destination::TooLong && ownParent.empty()) {
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
     const bool otherYear = scenario.destination == Destination::OtherYear;
     const bool newer = scenario.destination == Destination::InstalledNewer;
-    dist.Write("Tarn Dest\\VERSION.DAT", otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
-    dist.Write(scenario.destination == Destination::OldLongName ? "Tarn Dest\\SETUP.INI" : "Tarn Dest\\SETUP.DAT", "");
+    if (scenario.destination == Destination::UsersFiles) {
+      dist.Write("Tarn Dest\\Read Me.txt", UsersReadMeText);
+    } else {
+      dist.Write("Tarn Dest\\VERSION.DAT",
+                 otherYear ? "2022\r\n1\r\n0\r\n" : newer ? "2023\r\n3\r\n20\r\n" : SetupVersion);
+      dist.Write(scenario.destination == Destination::OldLongName ? "Tarn Dest\\SETUP.INI" : "Tarn Dest\\SETUP.DAT", "");
+    }
     if (scenario.destination == Destination::InUse) {
       ASSERT_TRUE(held.Hold(destination + "\\diradore.exe"));
     }
     if (scenario.destination == Destination::OldLongName) {
-      dist.Write("Tarn Dest\\Long Name File.txt", "Last year's long name.\r\n");
+      dist.Write("Tarn Dest\\Long Name File.txt", OldLongNameText);
       SetFileAttributesA((destination + "\\Long Name File.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     }
     if (scenario.destination == Destination::Linked) {
@@ -792,9 +969,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
         dist.Write(std::string("outside ") + link.name, "outside");
         if (link.hard) {
           ASSERT_TRUE(CreateHardLinkA(at.c_str(), outside.c_str(), nullptr)) << at;
+          if (link.readOnly) SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY);
         } else {
           ASSERT_TRUE(MakeSymbolicLink(outside, at)) << at;
         }
+      }
+    }
+    if (scenario.destination == Destination::FolderLinks) {
+      for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(CreateDirectoryA(dist.File(OutsideFolders[k]).c_str(), nullptr));
+        ASSERT_TRUE(MakeSymbolicLink(dist.File(OutsideFolders[k]), destination + "\\" + FolderLinkNames[k]))
+            << FolderLinkNames[k];
       }
     }
     if (scenario.destination == Destination::RenameListHeld) {
@@ -829,8 +1014,11 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     return Replace(Replace(text, "{D}", destination), "{S}", dist.Path());
   };
 
-  // The run, step by step, as long as it goes as the script expects.
+  // The run, step by step, as long as it goes as the script expects. The
+  // seam's switch goes to setup.exe alone, in the environment it starts with.
+  if (scenario.fatNumbering) SetEnvironmentVariableA("TARN_SEAM_FAT_NUMBERING", "1");
   e2e::SetupProcess setup(dist.Path(), scenario.arguments.empty() ? "" : " " + fill(scenario.arguments));
+  SetEnvironmentVariableA("TARN_SEAM_FAT_NUMBERING", nullptr);
   ASSERT_TRUE(setup.Started());
   std::vector<std::string> seen, expected;
   int boxesOfInUse = 0;
@@ -853,16 +1041,35 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
 
   // The files. The long names hold this year's texts, and no short-named
   // copy is left (Windows keeps an open read-me from being renamed, Wine may
-  // not).
+  // not), except where a long name holds what no member may replace: a
+  // user's own file on a fresh install, an older file that a damaged member
+  // would have replaced, a link to a folder that cannot be removed.
   const bool readMeOpen = scenario.destination == Destination::ReadMeOpen;
-  const bool renamed = scenario.installed;
-  const bool readMeRenamed = renamed && !(readMeOpen && Exists(destination + "\\README.TXT"));
-  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed) << name;
+  const bool usersFiles = scenario.destination == Destination::UsersFiles;
+  const bool readMeRenamed = scenario.installed && !usersFiles && !(readMeOpen && Exists(destination + "\\README.TXT"));
+  const bool renamed = scenario.installed && scenario.distribution != Distribution::DamagedLongNamed &&
+                       scenario.destination != Destination::FolderLinks;
+  EXPECT_EQ(Exists(destination + "\\Read Me.txt"), readMeRenamed || usersFiles) << name;
   EXPECT_EQ(Exists(destination + "\\TARNCORE.DLL"), scenario.installed) << name;
   EXPECT_EQ(Exists(destination + "\\LONGNAME.$$$"), scenario.destination == Destination::RenameListHeld) << name;
-  EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"), renamed ? NewLongNameText : "") << name;
+  EXPECT_EQ(ReadFileText(destination + "\\Long Name File.txt"),
+            renamed ? NewLongNameText : scenario.destination == Destination::OldLongName ? OldLongNameText : "")
+      << name;
   EXPECT_EQ(Exists(destination + "\\LONGNA~1.TXT"), scenario.installed && !renamed) << name;
   EXPECT_EQ(Exists(destination + "\\README.TXT"), scenario.installed && !readMeRenamed) << name;
+  if (usersFiles) {
+    EXPECT_EQ(ReadFileText(destination + "\\Read Me.txt"), UsersReadMeText) << name;
+  }
+  if (scenario.distribution == Distribution::DamagedLongNamed) {
+    EXPECT_EQ(ReadFileText(destination + "\\LONGNA~1.TXT"), "A long name, This year's.\r\n") << name;
+  }
+  if (scenario.destination == Destination::FolderLinks) {
+    // The folders the links point to are there, empty, and the links too.
+    for (const char* folder : OutsideFolders) {
+      EXPECT_EQ(GetFileAttributesA(dist.File(folder).c_str()), DWORD{FILE_ATTRIBUTE_DIRECTORY}) << folder;
+      EXPECT_EQ(FolderListing(dist.File(folder)), std::vector<std::string>{}) << folder;
+    }
+  }
   // No scratch file is left behind, whatever failed.
   WIN32_FIND_DATAA scratch;
   HANDLE search = FindFirstFileA((destination + "\\~*.TMP").c_str(), &scratch);
@@ -875,6 +1082,17 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
       EXPECT_EQ(ReadFileText(destination + "\\" + member), member);
       EXPECT_EQ(std::count(listing.begin(), listing.end(), member), 1) << member;
     }
+  }
+  if (scenario.distribution == Distribution::KatakanaMember ||
+      scenario.distribution == Distribution::AccentedMember) {
+    // Every other member, and nothing else: not the member under any name,
+    // nor a folder of its first character (ƒ in 1252), nor a file beside
+    // the destination.
+    EXPECT_EQ(FolderListing(destination),
+              (std::vector<std::string>{"DIRADORE.EXE", "Long Name File.txt", "Read Me.txt", "TARNCORE.DLL",
+                                        "diradore.log", "diradore.seen"}));
+    EXPECT_EQ(FolderListing(dist.Path()),
+              (std::vector<std::string>{"23one.pax", "TARN.INI", "Tarn Dest", "VERSION.DAT", "setup.exe"}));
   }
   if (scenario.distribution == Distribution::RenameClashes) {
     for (const auto& [file, content] : ClashesAfterwards) EXPECT_EQ(ReadFileText(destination + "\\" + file), content) << file;
@@ -895,8 +1113,21 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
     // The files outside are untouched, content and attributes.
     for (const PlantedLink& link : PlantedLinks) {
       EXPECT_EQ(ReadFileText(OutsideFile(dist, link)), "outside") << link.name;
-      EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << link.name;
+      EXPECT_EQ(GetFileAttributesA(OutsideFile(dist, link).c_str()) & FILE_ATTRIBUTE_READONLY,
+                link.readOnly ? DWORD{FILE_ATTRIBUTE_READONLY} : 0u)
+          << link.name;
     }
+  }
+  // A destination refused for its length leaves no folder behind, and none
+  // was made of its text cut to 260 bytes.
+  if (scenario.destination == Destination::Japanese240 || scenario.destination == Destination::Japanese241) {
+    EXPECT_FALSE(Exists(AlphaCut)) << name;
+  }
+  if (scenario.destination == Destination::Japanese241) {
+    EXPECT_FALSE(Exists(AlphaParent)) << name;
+  }
+  if (scenario.destination == Destination::TooLong) {
+    EXPECT_FALSE(Exists(dist.File("Tarn Dest"))) << name;
   }
   if (scenario.destination == Destination::Installed && !scenario.installed) {
     // The installed copy is as it was.
@@ -910,9 +1141,10 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
           << name;
     }
     for (const std::string& port : PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
-    if (scenario.distribution == Distribution::JapaneseNames || scenario.distribution == Distribution::JapaneseCaseOnly) {
-      for (const std::string& longName : JapaneseLongNames)
-        EXPECT_EQ(ReadFileText(destination + "\\" + longName), longName) << name;
+    for (const std::string& port : Utf8PortMembers) EXPECT_FALSE(Exists(destination + "\\" + port)) << name;
+    if (const std::string* longNames = LongNamesOf(scenario.distribution)) {
+      for (const std::string* longName = longNames; longName != longNames + 2; ++longName)
+        EXPECT_EQ(ReadFileText(destination + "\\" + *longName), *longName) << name;
       EXPECT_FALSE(Exists(destination + "\\SOFUTO.TXT")) << name;
       EXPECT_FALSE(Exists(destination + "\\HYOJI.TXT")) << name;
     }
@@ -967,14 +1199,15 @@ TEST_P(WholeRun, AsTheUserMeetsIt) {
   }
 
   // The remembered destination, in TARN.INI beside setup.exe and in the system profile.
-  char value[300] = {};
+  char value[1024] = {};
   GetPrivateProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value, dist.File("TARN.INI").c_str());
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
   GetProfileStringA("TARN-ETC", "TY_23", "", value, sizeof value);
   EXPECT_EQ(std::string(value), scenario.remembered ? destination : "") << name;
 
   if (scenario.destination == Destination::SmallVolume) RemoveTree(destination);
-  if (japanese) RemoveTree(japaneseParent);
+  if (!ownParent.empty()) RemoveTree(ownParent);
+  if (scenario.destination == Destination::FolderLinks) removeFolderLinks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRun, ::testing::ValuesIn(Scenarios()),

@@ -8,11 +8,11 @@ tarn_add_test(e2e_whole_run_test SOURCES whole_run_test.cpp LIBS tarn_e2e_driver
 add_dependencies(e2e_whole_run_test setup diradore)
 target_compile_definitions(e2e_whole_run_test PRIVATE DIRADORE="$<TARGET_FILE:diradore>")
 
-# The rows of code page 1252, and the Japanese rows below. In the emulated
+# The rows of code page 1252, and the Japanese and UTF-8 rows below. In the emulated
 # machine, where a run costs more, the rows that reach what only the 32-bit
 # program has: its dialogs and boxes, structures, registry view and file
 # offsets.
-set(whole_rows "-*japanese*")
+set(whole_rows "-*japanese*:*utf8*")
 set(japanese_rows "*japanese*")
 if(TARN_GUEST)
   set(whole_rows "*/fresh_desktop_yes:*/refused_then_accepted:*/damaged_member:*/cancel_button")
@@ -31,3 +31,13 @@ add_test(NAME e2e_whole_run_japanese_test
           $<TARGET_FILE:e2e_whole_run_test> --gtest_brief=1)
 set_tests_properties(e2e_whole_run_japanese_test PROPERTIES ENVIRONMENT
   "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;GTEST_FILTER=${japanese_rows};WINEDLLOVERRIDES=winemenubuilder.exe=d")
+# The UTF-8 rows in a locale whose ANSI code page is UTF-8 (65001): Windows
+# has none for Hindi, and Wine then takes UTF-8 (./run generates
+# hi_IN.UTF-8). Not in the emulated machine, whose guest has no such locale.
+if(NOT TARN_GUEST)
+  add_test(NAME e2e_whole_run_utf8_test
+    COMMAND ${TARN_TEST_LAUNCHER} ${CMAKE_SOURCE_DIR}/cmake/wine-run ${CMAKE_BINARY_DIR}/wineprefix-utf8
+            $<TARGET_FILE:e2e_whole_run_test> --gtest_brief=1)
+  set_tests_properties(e2e_whole_run_utf8_test PROPERTIES ENVIRONMENT
+    "LANG=hi_IN.UTF-8;LC_ALL=hi_IN.UTF-8;GTEST_FILTER=*utf8*;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+endif()

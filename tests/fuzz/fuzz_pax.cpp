@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.writeFailed && r.bytesWritten != sink.total) std::abort();
     std::uint64_t stored = e.IsStored() ? e.UncompressedSize : e.CompressedSize;
     if (r.bytesRead > stored) std::abort();
-    if (problem == tarn::EntryProblem::None && r.dataShort) std::abort();
+    if (!tarn::DamagesArchive(problem) && r.dataShort) std::abort();
     if (r.Sound(e) && !r.crcMatches) std::abort();
   }
   return 0;

@@ -117,15 +117,21 @@ TEST_F(DefaultDestinationTest, ShortRememberedValuesAreBareDrives) {
   }
 }
 
-TEST_F(DefaultDestinationTest, LongValuesComeBackCutTo254Characters) {
-  std::string value = "D:\\" + std::string(297, 'x');
-  for (bool inIni : {true, false}) {
-    if (inIni)
-      WritePrivateProfileStringA(Section, "TY_17", value.c_str(), IniPath().c_str());
-    else
-      WriteProfileStringA(Section, "TY_17", value.c_str());
-    EXPECT_EQ(DefaultDestination(), value.substr(0, 254));
-    Clean();
+// A value cut to a buffer would propose another folder than the one
+// remembered: values come back whole, however long (validation judges them
+// when the user accepts), the lengths around the reading's first buffer and
+// its doublings among them.
+TEST_F(DefaultDestinationTest, LongValuesComeBackWhole) {
+  for (std::size_t length : {254u, 255u, 256u, 300u, 511u, 512u, 1100u}) {
+    const std::string value = "D:\\" + std::string(length - 3, 'x');
+    for (bool inIni : {true, false}) {
+      if (inIni)
+        WritePrivateProfileStringA(Section, "TY_17", value.c_str(), IniPath().c_str());
+      else
+        WriteProfileStringA(Section, "TY_17", value.c_str());
+      EXPECT_EQ(DefaultDestination(), value) << length << (inIni ? " in TARN.INI" : " in the profile");
+      Clean();
+    }
   }
 }
 
@@ -493,9 +499,10 @@ TEST_F(DestinationDialogTest, TextIsNeitherTrimmedNorNormalised) {
   EXPECT_TRUE(run.accepted);
 }
 
-TEST_F(DestinationDialogTest, AcceptReadsAtMost260CharactersOfTheField) {
-  // The field has no length limit of its own; an attempt reads 260 characters.
-  std::string longText = "Q:\\" + std::string(297, 'y');
+TEST_F(DestinationDialogTest, AcceptReadsTheWholeField) {
+  // The field has no length limit of its own, and the text is read whole:
+  // cut, it would name another folder. Too long, it is refused as typed.
+  const std::string longText = root_ + "\\" + std::string(290, 'y');
   std::string chosen;
   BoxScript script;
   DialogRun run = RunDialog([&](HWND dialog) {
@@ -505,9 +512,11 @@ TEST_F(DestinationDialogTest, AcceptReadsAtMost260CharactersOfTheField) {
     SetDlgItemTextA(dialog, IDC_DESTINATION, (root_ + "\\empty").c_str());
     Click(dialog, IDC_INSTALL);
   });
-  EXPECT_EQ(chosen, longText.substr(0, 260));
-  EXPECT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(chosen, longText);
+  EXPECT_EQ(script.shown(),
+            std::vector<Box>{tarntest::Error(run.dialog, "Path is invalid, check for typos and try again")});
   EXPECT_TRUE(run.accepted);
+  EXPECT_EQ(run.destination, root_ + "\\empty");
 }
 
 // Presses "&Browse", then OK on the browser's first selection (the desktop)

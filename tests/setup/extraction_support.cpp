@@ -161,22 +161,27 @@ std::string UnixPath(const std::string& path) {
   return result;
 }
 
-}  // namespace
-
-bool MakeUnixSymlink(const std::string& target, const std::string& folder, const std::string& name) {
-  const std::string from = UnixPath(target), in = UnixPath(folder);
-  if (from.empty() || in.empty()) return false;
-  std::string command = "Z:\\bin\\ln -s \"" + from + "\" \"" + in + "/" + name + "\"";
+// Starts a Unix program through Wine and waits a while for it; its end and
+// exit code do not reach us.
+bool RunUnix(std::string command) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION created{};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created))
     return false;
-  // A Unix program's end and exit code do not reach us: the link is looked
-  // for instead (listed even when it dangles).
   WaitForSingleObject(created.hProcess, 5000);
   CloseHandle(created.hThread);
   CloseHandle(created.hProcess);
+  return true;
+}
+
+}  // namespace
+
+bool MakeUnixSymlink(const std::string& target, const std::string& folder, const std::string& name) {
+  const std::string from = UnixPath(target), in = UnixPath(folder);
+  if (from.empty() || in.empty()) return false;
+  if (!RunUnix("Z:\\bin\\ln -s \"" + from + "\" \"" + in + "/" + name + "\"")) return false;
+  // The link is looked for (listed even when it dangles).
   for (int tries = 0; tries < 100; ++tries, Sleep(50)) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\" + name).c_str(), &found);
@@ -186,6 +191,12 @@ bool MakeUnixSymlink(const std::string& target, const std::string& folder, const
     }
   }
   return false;
+}
+
+void RemoveUnixSymlink(const std::string& folder, const std::string& name) {
+  const std::string in = UnixPath(folder);
+  if (in.empty() || !RunUnix("Z:\\bin\\rm -f \"" + in + "/" + name + "\"")) return;
+  for (int tries = 0; tries < 100 && FileExists(folder + "\\" + name); ++tries) Sleep(50);
 }
 
 Bytes Noise(std::size_t size, std::uint32_t seed) {

@@ -96,6 +96,9 @@ bool RunningUnderWine();
 // such a link as the file it points to. `target` must exist (Wine does not
 // list a dangling link). False when that is not possible.
 bool MakeUnixSymlink(const std::string& target, const std::string& folder, const std::string& name);
+// Removes such a link itself, by rm started through Wine: Wine's own calls
+// would remove a folder the link points to, and see no dangling link.
+void RemoveUnixSymlink(const std::string& folder, const std::string& name);
 // Reproducible bytes of no particular structure.
 Bytes Noise(std::size_t size, std::uint32_t seed);
 // Text with the repetitions of a real text file.

@@ -60,7 +60,7 @@ inline std::string ExpectedFolderAccess() {
 
 struct FolderCreation {
   std::string path;
-  std::string access;  // DescriptorText of what was handed over; "" for none
+  std::string access;  // DescriptorText of what was handed over; "" for none (the inherited list)
   bool inheritHandle;
   bool made;
   bool operator==(const FolderCreation&) const = default;
@@ -69,8 +69,8 @@ inline void PrintTo(const FolderCreation& c, std::ostream* out) {
   *out << "{" << c.path << ", " << c.access << ", inherit " << c.inheritHandle << ", made " << c.made << "}";
 }
 
-// While it lives, every folder creation behind win::CreateProtectedFolder is
-// recorded in calls, then made with CreateDirectoryA as asked.
+// While it lives, every folder creation behind win::CreateFolder is recorded
+// in calls, then made with CreateDirectoryA as asked.
 class FolderCreationWatch {
  public:
   FolderCreationWatch() {
@@ -107,8 +107,8 @@ class FolderCreationWatch {
   win::seam::CreateFolderFunction previous_;
 };
 
-// While it lives, the access list cannot be built: every win::FolderAccess is
-// empty with this error.
+// While it lives, the access list cannot be built: every win::FolderAccess
+// that wants it is empty with this error.
 class FolderAccessFailure {
  public:
   explicit FolderAccessFailure(DWORD error) { win::seam::FailFolderAccess(error); }

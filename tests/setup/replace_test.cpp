@@ -1,14 +1,19 @@
 // Proves how a name in a prepared folder is written: an older file (a
 // read-only one too, or one another program reads while sharing writing) is
-// written in place; hard links and symbolic links pointing out of the folder
-// lose the name to a new file, while the files they point to keep their
-// content and attributes; a file held without sharing, a folder or a link
-// that Windows will not let go keeps its name with the system's reason, and
-// no scratch file stays behind; file identities tell one file from two.
-// Test builds refuse, as Windows does, to replace a read-only file by a move
-// (Wine gives way), and report the reparse points that Wine cannot make:
-// junctions and symbolic links are taken over, other reparse points (cloud
-// placeholders, deduplicated files) are written as ordinary files.
+// written in place, also in a folder that lets files be changed but not
+// added; hard links (read-only ones too) and symbolic links pointing out of
+// the folder lose the name to a new file, while the files they point to keep
+// their content and attributes; what the name holds is looked at again on
+// the handle that writes, so a link put in its place meanwhile is taken over;
+// a file held without sharing, one whose deletion is pending, a folder or a
+// link that Windows will not let go keeps its name with the system's reason,
+// and no scratch file stays behind; a folder link goes without its target;
+// file identities tell one file from two. Test builds refuse, as Windows
+// does, to replace a read-only file by a move (Wine gives way), and report
+// what Wine cannot show (setup/win/replace.h): every name-surrogate reparse
+// point (junctions, symbolic links, WSL and container links) and one whose
+// tag cannot be read is taken over, other reparse points (cloud placeholders,
+// deduplicated and compressed files) are written as ordinary files.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,9 +44,15 @@ enum class Entry {
   Junction,              // a folder with a mount point's tag
   FolderSymbolicLink,    // a folder with a symbolic link's tag
   WindowsSymbolicLink,   // a file with a symbolic link's tag
+  WslSymbolicLink,       // a file with the tag of a link made in WSL
+  ContainerLink,         // a file with the tag of a container's link
+  UnreadableTag,         // a reparse point whose tag cannot be read
   CloudPlaceholder,      // an older file kept in the cloud
   DeduplicatedFile,      // an older file whose data deduplication keeps
+  CompressedFile,        // an older file that compact /exe compressed (WOF)
 };
+
+constexpr DWORD WslSymbolicLinkTag = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK
 
 class Replacing : public ::testing::Test {
  protected:
@@ -90,15 +101,18 @@ class Replacing : public ::testing::Test {
         WriteFileText(path, "older");
         ReportReparsePoint(path, IO_REPARSE_TAG_SYMLINK);
         break;
-      case Entry::CloudPlaceholder:
-        WriteFileText(path, "older");
-        ReportReparsePoint(path, IO_REPARSE_TAG_CLOUD_6);
-        break;
-      case Entry::DeduplicatedFile:
-        WriteFileText(path, "older");
-        ReportReparsePoint(path, IO_REPARSE_TAG_DEDUP);
-        break;
+      case Entry::WslSymbolicLink: ReportFile(path, WslSymbolicLinkTag); break;
+      case Entry::ContainerLink: ReportFile(path, IO_REPARSE_TAG_GLOBAL_REPARSE); break;
+      case Entry::UnreadableTag: ReportFile(path, win::seam::UnreadableTag); break;
+      case Entry::CloudPlaceholder: ReportFile(path, IO_REPARSE_TAG_CLOUD_6); break;
+      case Entry::DeduplicatedFile: ReportFile(path, IO_REPARSE_TAG_DEDUP); break;
+      case Entry::CompressedFile: ReportFile(path, IO_REPARSE_TAG_WOF); break;
     }
+  }
+  // An older file reported as a reparse point with `tag`.
+  void ReportFile(const std::string& path, DWORD tag) {
+    WriteFileText(path, "older");
+    ReportReparsePoint(path, tag);
   }
   void ReportReparsePoint(const std::string& path, DWORD tag) {
     reported.push_back(win::LookAt(path).identity);
@@ -130,14 +144,19 @@ const WriteCase WriteCases[] = {
     {"an older file", Entry::File, true},
     {"a read-only, hidden older file", Entry::ReadOnlyFile, true},
     {"a hard link to a file outside", Entry::HardLink, false},
+    {"a read-only hard link to a file outside", Entry::ReadOnlyHardLink, false},
     {"a symbolic link to a file outside", Entry::SymbolicLink, false},
     {"a symbolic link to a read-only file outside", Entry::SymbolicLinkToReadOnly, false},
     {"a dangling symbolic link", Entry::DanglingLink, false},
     {"a junction", Entry::Junction, false},
     {"a folder's symbolic link", Entry::FolderSymbolicLink, false},
     {"a symbolic link as Windows shows it", Entry::WindowsSymbolicLink, false},
+    {"a WSL symbolic link", Entry::WslSymbolicLink, false},
+    {"a container's link", Entry::ContainerLink, false},
+    {"a reparse point whose tag cannot be read", Entry::UnreadableTag, false},
     {"a cloud placeholder", Entry::CloudPlaceholder, true},
     {"a deduplicated file", Entry::DeduplicatedFile, true},
+    {"a compressed file", Entry::CompressedFile, true},
 };
 
 TEST_F(Replacing, AnOlderFileIsWrittenInPlaceAndALinkIsTakenOver) {
@@ -205,48 +224,125 @@ TEST_F(Replacing, AFileInUseIsWrittenWhenItsReaderSharesWriting) {
 }
 
 // What cannot lose its name keeps it, with the system's reason, and the
-// scratch file made for the attempt is gone.
+// scratch file made for the attempt is gone. A file whose deletion is
+// pending cannot be opened (access denied): that is no sign of a name free
+// to be taken over.
 TEST_F(Replacing, WhatCannotBeReplacedKeepsItsName) {
-  Prepare(Entry::ReadOnlyHardLink, "LINKED.DLL");  // Windows replaces no read-only file
   ASSERT_TRUE(CreateDirectoryA((folder + "\\DIR.TXT").c_str(), nullptr));
-  for (const char* name : {"LINKED.DLL", "DIR.TXT"}) {
+  WriteFileText(folder + "\\PENDING.DLL", "older");
+  const win::FileIdentity pending = win::LookAt(folder + "\\PENDING.DLL").identity;
+  win::seam::ReportDeletePending(pending, true);
+  for (const char* name : {"DIR.TXT", "PENDING.DLL"}) {
     SCOPED_TRACE(name);
     SetLastError(0);
     EXPECT_FALSE(win::CreateMemberFile(folder + "\\", name));
     EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   }
-  EXPECT_TRUE(win::IsSameFile(folder + "\\LINKED.DLL", outside));
-  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
-  EXPECT_EQ(AttributesOf(outside), DWORD{FILE_ATTRIBUTE_READONLY});
+  win::seam::ReportDeletePending(pending, false);
+  EXPECT_EQ(win::LookAt(folder + "\\PENDING.DLL").identity, pending);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\PENDING.DLL"), AsBytes("older")));
   EXPECT_EQ(AttributesOf(folder + "\\DIR.TXT"), DWORD{FILE_ATTRIBUTE_DIRECTORY});
-  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"DIR.TXT", "LINKED.DLL"}));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"DIR.TXT", "PENDING.DLL"}));
 }
 
-TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
+// A folder whose access list lets files be changed but not added answers
+// CREATE_NEW with access denied, also for a name that is there: an older
+// file is written in place all the same, while a free name or a link, which
+// need a new file, keep things as they are with that reason.
+TEST_F(Replacing, AFolderThatTakesNoNewFilesStillHasItsFilesUpdated) {
+  Prepare(Entry::ReadOnlyFile, "OLD.DLL");
+  Prepare(Entry::HardLink, "LINKED.TXT");
+  const win::FileIdentity older = win::LookAt(folder + "\\OLD.DLL").identity;
+  win::seam::RefuseNewFiles(true);
+  win::UniqueFile file = win::CreateMemberFile(folder + "\\", "OLD.DLL");
+  const DWORD error = GetLastError();
+  std::vector<DWORD> refusals;
+  for (const char* name : {"NEW.TXT", "LINKED.TXT"}) {
+    SetLastError(0);
+    if (!win::CreateMemberFile(folder + "\\", name)) refusals.push_back(GetLastError());
+  }
+  win::seam::RefuseNewFiles(false);
+  ASSERT_TRUE(file) << SystemText(error);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(file.get(), "member", 6, &done, nullptr));
+  file.reset();
+  EXPECT_EQ(win::LookAt(folder + "\\OLD.DLL").identity, older);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\OLD.DLL"), AsBytes("member")));
+  EXPECT_EQ(refusals, (std::vector<DWORD>{ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}));
+  EXPECT_TRUE(win::IsSameFile(folder + "\\LINKED.TXT", outside));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LINKED.TXT", "OLD.DLL"}));
+}
+
+// Between the look at an older file and its opening for writing, the name
+// may come to hold something else. The handle that writes is checked before
+// anything changes through it: another file (here a symbolic link, which
+// Wine follows, to a file outside) and a second name given to the older file
+// are taken over, and the files outside keep their content.
+TEST_F(Replacing, WhatTheNameHoldsIsCheckedAgainOnTheHandleThatWrites) {
+  // What the changes work with (they are plain functions).
+  static std::string outsideFile, secondName;
+  static bool changed;
+  outsideFile = outside;
   const struct {
-    Entry entry;
-    bool moved;
-  } cases[] = {{Entry::ReadOnlyFile, true},
-               {Entry::HardLink, true},
-               {Entry::SymbolicLinkToReadOnly, true},
-               {Entry::None, true},
-               {Entry::Junction, true},  // the junction goes, not what it points to
-               {Entry::WindowsSymbolicLink, true},
-               {Entry::ReadOnlyHardLink, false}};  // as on Windows: the link's attributes are the outside file's
+    const char* label;
+    void (*change)(const std::string& path);
+    bool toOutside;  // the change points the name at outside.txt, else gives the older file the second name
+  } cases[] = {
+      {"a symbolic link to another file",
+       [](const std::string& path) {
+         DeleteFileA(path.c_str());
+         const std::size_t slash = path.rfind('\\');
+         changed = MakeUnixSymlink(outsideFile, path.substr(0, slash), path.substr(slash + 1));
+       },
+       true},
+      {"a second name for the older file",
+       [](const std::string& path) { changed = CreateHardLinkA(secondName.c_str(), path.c_str(), nullptr); },
+       false},
+  };
+  int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.entry));
-    Prepare(c.entry, "Long Name.txt");
+    SCOPED_TRACE(c.label);
+    const std::string name = "MEMBER" + std::to_string(++n) + ".TXT", path = folder + "\\" + name;
+    secondName = temp / ("second" + std::to_string(n) + ".txt");
+    WriteFileText(outside, "outside");
+    WriteFileText(path, "older");
+    changed = false;
+    win::seam::SetBeforeReopen(c.change);
+    win::UniqueFile file = win::CreateMemberFile(folder + "\\", name);
+    win::seam::SetBeforeReopen(nullptr);
+    if (!changed) GTEST_SKIP() << "no Unix symbolic links here";
+    ASSERT_TRUE(file) << SystemText(GetLastError());
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file.get(), "member", 6, &done, nullptr));
+    file.reset();
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), AsBytes("member")));
+    EXPECT_FALSE(win::IsLinked(path));
+    if (c.toOutside) {
+      EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+    } else {
+      EXPECT_TRUE(SameBytes(ReadFileBytes(secondName), AsBytes("older")));
+    }
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"MEMBER1.TXT", "MEMBER2.TXT"}));
+}
+
+// Whatever holds the long name gives way, and what a link pointed to stays
+// as it was: a read-only hard link's other name keeps its content and its
+// read-only attribute (Windows replaces no read-only name, and the attribute
+// belongs to all the names), and no scratch name is left.
+TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
+  for (Entry entry : {Entry::ReadOnlyFile, Entry::HardLink, Entry::ReadOnlyHardLink, Entry::SymbolicLinkToReadOnly,
+                      Entry::None, Entry::Junction, Entry::FolderSymbolicLink, Entry::WindowsSymbolicLink}) {
+    SCOPED_TRACE(static_cast<int>(entry));
+    Prepare(entry, "Long Name.txt");
     if (IsSkipped()) return;
     const DWORD outsideAttributes = AttributesOf(outside);
     WriteFileText(folder + "\\LONGNA~1.TXT", "new");
-    EXPECT_EQ(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"), c.moved)
+    EXPECT_TRUE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"))
         << SystemText(GetLastError());
-    if (c.moved) {
-      EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
-      EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
-    } else {
-      EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt"}));
-    }
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Long Name.txt"}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Long Name.txt"), AsBytes("new")));
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
     EXPECT_EQ(AttributesOf(outside), outsideAttributes);
     ForgetReparsePoints();
@@ -259,6 +355,50 @@ TEST_F(Replacing, MoveReplacingPutsAFileOverAnotherName) {
   WriteFileText(folder + "\\Kept.txt", "kept");
   EXPECT_FALSE(win::MoveReplacing(folder + "\\NONE.TXT", folder + "\\Kept.txt"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Kept.txt"), AsBytes("kept")));
+}
+
+// A folder link is removed through the link itself, never the folder it
+// points to. Wine reaches only the target of a Unix link, and would remove
+// that folder through the link's handle: such a link stays, and the name is
+// refused with the system's reason, for a member and for a long name.
+TEST_F(Replacing, AFolderLinkNeverTakesItsFolderWithIt) {
+  const std::string outsideFolder = temp / "outside folder";
+  ASSERT_TRUE(CreateDirectoryA(outsideFolder.c_str(), nullptr));
+  if (!MakeUnixSymlink(outsideFolder, folder, "TOOL.EXE") || !MakeUnixSymlink(outsideFolder, folder, "Long Name.txt"))
+    GTEST_SKIP() << "no Unix symbolic links here";
+  SetLastError(0);
+  EXPECT_FALSE(win::CreateMemberFile(folder + "\\", "TOOL.EXE"));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  WriteFileText(folder + "\\LONGNA~1.TXT", "new");
+  EXPECT_FALSE(win::MoveReplacing(folder + "\\LONGNA~1.TXT", folder + "\\Long Name.txt"));
+  EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"LONGNA~1.TXT", "Long Name.txt", "TOOL.EXE"}));
+  for (const char* link : {"TOOL.EXE", "Long Name.txt"}) RemoveUnixSymlink(folder, link);
+}
+
+// A long name where it is free: the file moves, and its identity under each
+// name is told (here numbered anew under the longer name, as FAT does). A
+// name that is taken stays, and so does an entry that shows another file:
+// Wine would move the file a Unix link points to.
+TEST_F(Replacing, MoveToFreeNameNeverReplacesNorMovesWhatALinkPointsTo) {
+  WriteFileText(folder + "\\A.TXT", "a");
+  WriteFileText(folder + "\\B.TXT", "b");
+  const win::FileIdentity a = win::LookAt(folder + "\\A.TXT").identity;
+  win::FileIdentity before, after;
+  win::seam::RenumberLongNames(true);
+  EXPECT_TRUE(win::MoveToFreeName(folder + "\\A.TXT", folder + "\\Alpha Long.txt", before, after));
+  win::seam::RenumberLongNames(false);
+  EXPECT_EQ(before, a);
+  EXPECT_NE(after, a);
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\B.TXT", folder + "\\alpha long.TXT", before, after));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(folder + "\\Alpha Long.txt"), AsBytes("a")));
+  Prepare(Entry::SymbolicLink, "LINK.TXT");
+  if (IsSkipped()) return;
+  before = {};
+  EXPECT_FALSE(win::MoveToFreeName(folder + "\\LINK.TXT", folder + "\\Link Long.txt", before, after));
+  EXPECT_EQ(before, win::FileIdentity());
+  EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Alpha Long.txt", "B.TXT", "LINK.TXT"}));
 }
 
 // Attributes change on the folder's own files alone.
@@ -279,15 +419,17 @@ TEST_F(Replacing, AttributesNeverChangeThroughALink) {
   }
 }
 
-// Only a symbolic link or a mount point points elsewhere; a reparse point
-// of another kind is the file itself.
-TEST_F(Replacing, OnlySymbolicLinksAndMountPointsAreLinks) {
+// A name surrogate (IsReparseTagNameSurrogate: symbolic links, junctions,
+// WSL and container links) points elsewhere, and so may a reparse point
+// whose tag cannot be read; a reparse point of another kind is the file
+// itself.
+TEST_F(Replacing, NameSurrogatesAreLinks) {
   const struct {
     Entry entry;
     bool linked;
-  } cases[] = {{Entry::Junction, true},          {Entry::FolderSymbolicLink, true},
-               {Entry::WindowsSymbolicLink, true}, {Entry::CloudPlaceholder, false},
-               {Entry::DeduplicatedFile, false}};
+  } cases[] = {{Entry::Junction, true},         {Entry::FolderSymbolicLink, true}, {Entry::WindowsSymbolicLink, true},
+               {Entry::WslSymbolicLink, true},  {Entry::ContainerLink, true},      {Entry::UnreadableTag, true},
+               {Entry::CloudPlaceholder, false}, {Entry::DeduplicatedFile, false}, {Entry::CompressedFile, false}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.entry));
@@ -318,6 +460,23 @@ TEST_F(Replacing, IdentitiesTellOneFileFromTwo) {
   EXPECT_FALSE(win::IsLinked(folder + "\\B.TXT"));
   EXPECT_FALSE(win::IsLinked(folder + "\\b.txt"));  // another case is no link
   EXPECT_FALSE(win::IsLinked(folder + "\\NONE.TXT"));
+}
+
+// The seam that numbers files as FAT does: renamed to a name of more than 12
+// characters, a file shows another identity, and its own again when renamed
+// back.
+TEST_F(Replacing, FatNumberingSeamRenumbersLongNames) {
+  WriteFileText(folder + "\\SHORT.TXT", "file");
+  win::seam::RenumberLongNames(true);
+  const win::FileIdentity before = win::LookAt(folder + "\\SHORT.TXT").identity;
+  ASSERT_TRUE(MoveFileA((folder + "\\SHORT.TXT").c_str(), (folder + "\\Twelve Chars").c_str()));
+  const win::FileIdentity twelve = win::LookAt(folder + "\\Twelve Chars").identity;
+  ASSERT_TRUE(MoveFileA((folder + "\\Twelve Chars").c_str(), (folder + "\\A Longer Name.txt").c_str()));
+  const win::FileIdentity longer = win::LookAt(folder + "\\A Longer Name.txt").identity;
+  win::seam::RenumberLongNames(false);
+  EXPECT_EQ(twelve, before);
+  EXPECT_NE(longer, before);
+  EXPECT_EQ(win::LookAt(folder + "\\A Longer Name.txt").identity, before);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Proves ExtractArchive on archives made here with the core's writer: every
 // member kind comes out whole, the progress positions (sent only when they
-// change), damaged members, damaged directories (files that are no archive,
-// directories out of place or on junk, names that are not plain), the rename
-// list, file times and attributes,
-// and the failures that are reported or raised.
+// change), damaged members (reported once their file is written out),
+// damaged directories (files that are no archive, directories out of place
+// or on junk), names that are not plain passed over, the rename list (a long
+// name over an older file only on an update and for a member written whole,
+// never over a file of this run, also where renaming numbers a file anew),
+// file times and attributes, and the failures that are reported or raised.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -425,8 +428,19 @@ TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
     SCOPED_TRACE(c.label);
     NewDestination("case" + std::to_string(++n));
     WriteFileBytes(archivePath, c.archive);
+    // What the file holds when the message is shown: all that was written,
+    // the last staged bytes included.
+    Bytes whenShown;
+    boxes.SetAnswer([&](const ShownBox&) {
+      try {
+        whenShown = ReadFileBytes(In("BAD.TXT"));
+      } catch (const std::exception&) {
+      }
+      return IDOK;
+    });
     // Given with a trailing backslash: the message still has one.
     ExtractArchive(archivePath, destination + "\\", recorder.Window());
+    boxes.SetAnswer(nullptr);
 
     ASSERT_EQ(boxes.Shown().size(), 1u);
     const ShownBox& box = boxes.Shown()[0];
@@ -435,8 +449,30 @@ TEST_F(Extraction, DamagedMembersAreReportedAndTheNextIsStillExtracted) {
     EXPECT_EQ(box.flags, ErrorFlags);
     EXPECT_EQ(box.owner, nullptr);
     if (c.written) EXPECT_TRUE(SameBytes(ReadFileBytes(In("BAD.TXT")), *c.written));
+    EXPECT_TRUE(SameBytes(whenShown, ReadFileBytes(In("BAD.TXT"))));
     EXPECT_TRUE(SameBytes(ReadFileBytes(In("NEXT.TXT")), AsBytes("next")));
   }
+}
+
+// On an update, a member that failed its CRC takes no older file's place:
+// it keeps its short name, and the older file its content. A free long name
+// it still takes, and sound members replace older files as ever.
+TEST_F(Extraction, DamagedMembersTakeNoOlderFilesPlace) {
+  for (const char* name : {"SETUP.DAT", "Alpha.txt", "Beta.txt"}) WriteFileText(In(name), "earlier");
+  tarn::PaxWriter writer;
+  AddRawStored(writer, "A.TXT", AsBytes("damaged a"), CrcOf(AsBytes("sound a")), 5);
+  writer.AddStored("B.TXT", AsBytes("sound b"), SampleStamp);
+  AddRawStored(writer, "C.TXT", AsBytes("damaged c"), CrcOf(AsBytes("sound c")), 5);
+  writer.AddStored("LONGNAME.$$$", AsBytes("A.TXT\r\nAlpha.txt\r\nB.TXT\r\nBeta.txt\r\nC.TXT\r\nFree.txt\r\n"),
+                   SampleStamp);
+  Extract(writer.Finish());
+
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "CRC MISMATCH \"" + In("A.TXT") + "\"");
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"A.TXT", "Alpha.txt", "Beta.txt", "Free.txt", "SETUP.DAT"}));
+  for (const auto& [name, content] : {std::pair{"A.TXT", "damaged a"}, std::pair{"Alpha.txt", "earlier"},
+                                      std::pair{"Beta.txt", "sound b"}, std::pair{"Free.txt", "damaged c"}})
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes(content))) << name;
 }
 
 // A directory that cannot be trusted ends the run before anything in the
@@ -463,6 +499,10 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
   };
   auto cut = [](const Bytes& a, std::size_t size) { return Bytes(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(size)); };
   const Bytes first = DirectoryFirst(whole);
+  // Zeros before the directory, which the header then points into.
+  Bytes zeros =
+      ArchiveOf({Stored("ONE.TXT", AsBytes("one")), Stored("BLANK.DAT", Bytes(4 * tarn::DirectoryEntrySize + 7, 0))});
+  tarn::SerializeArchiveHeader({3, EntryOf(zeros, 1).DataOffset + 3}, zeros.data());
   const Bytes imploded = DirectoryFirst(ArchiveOf({Imploded("ONE.TXT", ProseText(30000)), Stored("TWO.BIN", Noise(2000, 3))}));
 
   struct Case {
@@ -481,8 +521,12 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
       {"directory inside the header", withHeader(3, 4)},
       {"directory in a member's data", withHeader(3, EntryOf(whole, 1).DataOffset + 100)},
       {"directory one entry early", withHeader(3, directory - tarn::DirectoryEntrySize)},
-      {"a name that is not plain", withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); })},
       {"a name length above 12", withEntry(1, [](tarn::DirectoryEntry& e) { e.nameLength = 13; })},
+      {"a control character in a name",
+       withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "TAB\tX"); })},
+      {"a name length above 12 on a name that is not plain",
+       withEntry(1, [](tarn::DirectoryEntry& e) { tarn::SetMemberName(e, "..\\TWO.TXT"); e.nameLength = 200; })},
+      {"directory on a run of zeros", zeros},
       {"data on the header", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 9; })},
       {"data on the directory", withEntry(2, [&](tarn::DirectoryEntry& e) { e.DataOffset = directory + 30; })},
       {"data at 2 GiB", withEntry(0, [](tarn::DirectoryEntry& e) { e.DataOffset = 0x80000000u; })},
@@ -505,44 +549,59 @@ TEST_F(Extraction, DamagedArchiveIsFatalBeforeAnythingChanges) {
     tarn::SerializeDirectoryEntry(EntryOf(first, 2 - k),
                                   reordered.data() + tarn::ArchiveHeaderSize + tarn::DirectoryEntrySize * k);
   const Bytes shared = withEntry(2, [&](tarn::DirectoryEntry& e) { e = EntryOf(whole, 0); tarn::SetMemberName(e, "COPY.TXT"); });
+  // An empty member reads nothing, wherever its offset points.
+  const Bytes emptyFar = withEntry(2, [&](tarn::DirectoryEntry& e) {
+    e.UncompressedSize = e.MemberCrc = 0;
+    e.DataOffset = static_cast<std::uint32_t>(whole.size()) + 5000;
+  });
+  const Bytes emptyAt2GiB = withEntry(2, [&](tarn::DirectoryEntry& e) {
+    e.UncompressedSize = e.MemberCrc = 0;
+    e.DataOffset = 0x80000000u;
+  });
   for (const auto& [label, archive, files] :
        {std::tuple{"directory first, data in another order", reordered, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
-        std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}}}) {
+        std::tuple{"data shared", shared, std::vector<std::string>{"COPY.TXT", "ONE.TXT", "TWO.TXT"}},
+        std::tuple{"an empty member past the end", emptyFar, std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}},
+        std::tuple{"an empty member at 2 GiB", emptyAt2GiB,
+                   std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}}}) {
     SCOPED_TRACE(label);
     NewDestination("sound" + std::to_string(++n));
     Extract(archive);
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(Listing(destination), files);
     EXPECT_TRUE(SameBytes(ReadFileBytes(In("ONE.TXT")), AsBytes("one")));
+    if (archive == emptyFar || archive == emptyAt2GiB) {
+      EXPECT_TRUE(ReadFileBytes(In("THREE.TXT")).empty());
+    }
   }
 }
 
-TEST_F(Extraction, NamesThatAreNotPlainFilesMakeTheArchiveDamaged) {
-  struct Case {
-    std::string name;
-    std::size_t nameLength;
-  };
-  std::vector<Case> cases;
-  for (std::string name : {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "x*y", "x?y", "a<b", "a|b",
-                           "a\"b", "TAB\tX", "DOT.", "BLANK "})
-    cases.push_back({name, name.size()});
-  cases.push_back({"ABCDEFGHIJKL", 13});  // a length byte above 12
-  cases.push_back({"ABCDEFGHIJKL", 200});
-
+// A name that is no plain file name in the ANSI code page (here 1252) may
+// come from a sound archive made in another one (0x83 0x5C is a katakana in
+// code page 932 and ends in a backslash here): that member alone is passed
+// over, silently, the others are extracted, and nothing is written outside
+// the destination.
+TEST_F(Extraction, NamesThatAreNotPlainFilesArePassedOver) {
+  const std::string names[] = {"", ".", "..", "a\\b", "a/b", "c:tarnx1", "..\\UP.TXT", "x*y", "x?y", "a<b", "a|b",
+                               "a\"b", "DOT.", "BLANK ", "\x83\x5C.TXT", "a\\"};
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.name + "\" length " + std::to_string(c.nameLength));
+  for (const std::string& name : names) {
+    SCOPED_TRACE("\"" + name + "\"");
     NewDestination("case" + std::to_string(++n));
     ASSERT_TRUE(CreateDirectoryA(In("a").c_str(), nullptr));
     tarn::PaxWriter writer;
     writer.AddStored("GOOD.TXT", AsBytes("good"), SampleStamp);
-    AddRawStored(writer, c.name, AsBytes("unsafe"), CrcOf(AsBytes("unsafe")), c.nameLength);
-    ExpectDamaged(writer.Finish(), {"a"});
+    writer.AddStored(name, AsBytes("unsafe"), SampleStamp);
+    writer.AddStored("LAST.TXT", AsBytes("last"), SampleStamp);
+    Extract(writer.Finish());
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Listing(destination), (std::vector<std::string>{"GOOD.TXT", "LAST.TXT", "a"}));
     EXPECT_TRUE(Listing(In("a")).empty());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(In("LAST.TXT")), AsBytes("last")));
   }
   EXPECT_FALSE(FileExists(temp / "UP.TXT"));
   EXPECT_FALSE(FileExists("c:tarnx1"));
-  EXPECT_EQ(Listing(temp.Path()).size(), cases.size() + 2);  // the destinations, "dest" and the archive
+  EXPECT_EQ(Listing(temp.Path()).size(), std::size(names) + 2);  // the destinations, "dest" and the archive
 }
 
 // A device's name is a name a sound archive may carry (made where it is no
@@ -583,6 +642,7 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
     std::vector<std::string> files;       // the destination afterwards
     bool implodedList = false;
     std::vector<std::pair<std::string, std::string>> contents = {};  // files and what they hold afterwards
+    bool update = false;  // the destination holds an installation (SETUP.DAT) before the run
   };
   const std::vector<Case> cases = {
       {"long names restored",
@@ -594,27 +654,33 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
       {"pairs that fail are passed over, the long name kept",
        "MISSING.TXT\r\nGhost.txt\r\nMISSING.TXT\r\nTaken.txt\r\nA.TXT\r\nAlpha.txt\r\n",
        {"A.TXT"}, {"Taken.txt"}, {"Alpha.txt", "Taken.txt"}, false, {{"Taken.txt", "earlier"}}},
-      {"an older file under the long name gives way (an update)",
-       "B.TXT\r\nTaken.txt\r\n", {"B.TXT"}, {"Taken.txt"}, {"Taken.txt"}, false, {{"Taken.txt", "B.TXT"}}},
-      // A name this run has written is never replaced: the rename is passed
-      // over and the member keeps its short name.
+      {"an older file under the long name gives way on an update",
+       "B.TXT\r\nTaken.txt\r\n", {"B.TXT"}, {"Taken.txt"}, {"Taken.txt"}, false, {{"Taken.txt", "B.TXT"}}, true},
+      // A fresh install into a folder that was not empty: the user's own
+      // file stays, and the member keeps its short name.
+      {"a user's file under the long name stays on a fresh install",
+       "B.TXT\r\nRead Me.txt\r\n", {"B.TXT"}, {"Read Me.txt"}, {"B.TXT", "Read Me.txt"}, false,
+       {{"Read Me.txt", "earlier"}, {"B.TXT", "B.TXT"}}},
+      // A name this run has written is never replaced, on an update either:
+      // the rename is passed over and the member keeps its short name.
       {"a long name that is another member stays that member",
        "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}, {}, {"A.TXT", "B.TXT"}, false,
-       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}, true},
       {"a long name that is another member in another case",
        "A.TXT\r\nb.txt\r\n", {"A.TXT", "B.TXT"}, {}, {"A.TXT", "B.TXT"}, false,
-       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}, true},
       {"a swap of two members keeps both",
        "C.TXT\r\nD.TXT\r\nD.TXT\r\nC.TXT\r\n", {"C.TXT", "D.TXT"}, {}, {"C.TXT", "D.TXT"}, false,
-       {{"C.TXT", "C.TXT"}, {"D.TXT", "D.TXT"}}},
+       {{"C.TXT", "C.TXT"}, {"D.TXT", "D.TXT"}}, true},
       {"two members for one long name: the first has it",
        "X.TXT\r\nSame Long.txt\r\nY.TXT\r\nSame Long.txt\r\n", {"X.TXT", "Y.TXT"}, {}, {"Same Long.txt", "Y.TXT"},
-       false, {{"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}},
+       false, {{"Same Long.txt", "X.TXT"}, {"Y.TXT", "Y.TXT"}}, true},
       {"a file this run has not written takes no earlier file's place",
-       "OLD.TXT\r\nTaken.txt\r\n", {"A.TXT"}, {"OLD.TXT", "Taken.txt"}, {"A.TXT", "OLD.TXT", "Taken.txt"}},
+       "OLD.TXT\r\nTaken.txt\r\n", {"A.TXT"}, {"OLD.TXT", "Taken.txt"}, {"A.TXT", "OLD.TXT", "Taken.txt"}, false,
+       {{"Taken.txt", "earlier"}}, true},
       {"a member written over an earlier file is this run's",
        "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}, {"B.TXT"}, {"A.TXT", "B.TXT"}, false,
-       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}},
+       {{"A.TXT", "A.TXT"}, {"B.TXT", "B.TXT"}}, true},
       {"a 15-character short-name line counts its first 12",
        "LONGSHORT.ABxyz\r\nLong And Short.txt\r\nA.TXT\r\nAlpha.txt\r\n",
        {"LONGSHORT.AB", "A.TXT"}, {}, {"Alpha.txt", "Long And Short.txt"}},
@@ -634,32 +700,43 @@ TEST_F(Extraction, RenameListRestoresLongNames) {
        {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT", "sub"}},
       {"empty list", "", {"A.TXT"}, {}, {"A.TXT"}},
   };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    NewDestination("case" + std::to_string(++n));
-    ASSERT_TRUE(CreateDirectoryA(In("sub").c_str(), nullptr));
-    // An earlier installation's files, read-only and hidden.
-    for (const std::string& name : c.earlier) {
-      WriteFileText(In(name), "earlier");
-      SetFileAttributesA(In(name).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    }
-    tarn::PaxWriter writer;
-    for (const std::string& name : c.members) writer.AddStored(name, AsBytes(name), SampleStamp);
-    if (c.implodedList)
-      writer.AddImploded("LONGNAME.$$$", AsBytes(c.list), SampleStamp, {tarn::LiteralMode::Ascii, 4});
-    else
-      writer.AddStored("LONGNAME.$$$", AsBytes(c.list), SampleStamp);
-    Extract(writer.Finish());
+  // Each case also on a volume that numbers files as FAT does: a file
+  // renamed to a longer name shows another identity (see the seam).
+  for (bool fat : {false, true}) {
+    SCOPED_TRACE(fat ? "numbered as on FAT" : "stable numbers");
+    win::seam::RenumberLongNames(fat);
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      NewDestination((fat ? "fat" : "case") + std::to_string(++n));
+      ASSERT_TRUE(CreateDirectoryA(In("sub").c_str(), nullptr));
+      // An earlier installation's files, read-only and hidden.
+      std::vector<std::string> earlier = c.earlier;
+      if (c.update) earlier.push_back("SETUP.DAT");
+      for (const std::string& name : earlier) {
+        WriteFileText(In(name), "earlier");
+        SetFileAttributesA(In(name).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+      }
+      tarn::PaxWriter writer;
+      for (const std::string& name : c.members) writer.AddStored(name, AsBytes(name), SampleStamp);
+      if (c.implodedList)
+        writer.AddImploded("LONGNAME.$$$", AsBytes(c.list), SampleStamp, {tarn::LiteralMode::Ascii, 4});
+      else
+        writer.AddStored("LONGNAME.$$$", AsBytes(c.list), SampleStamp);
+      Extract(writer.Finish());
 
-    std::vector<std::string> expected = c.files;
-    if (std::find(expected.begin(), expected.end(), "sub") == expected.end()) expected.push_back("sub");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Listing(destination), expected);
-    EXPECT_TRUE(Listing(In("sub")).empty());
-    EXPECT_TRUE(boxes.Shown().empty());
-    for (const auto& [name, content] : c.contents) EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes(content)));
+      std::vector<std::string> expected = c.files;
+      if (std::find(expected.begin(), expected.end(), "sub") == expected.end()) expected.push_back("sub");
+      if (c.update) expected.push_back("SETUP.DAT");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Listing(destination), expected);
+      EXPECT_TRUE(Listing(In("sub")).empty());
+      EXPECT_TRUE(boxes.Shown().empty());
+      for (const auto& [name, content] : c.contents)
+        EXPECT_TRUE(SameBytes(ReadFileBytes(In(name)), AsBytes(content))) << name;
+    }
   }
+  win::seam::RenumberLongNames(false);
   EXPECT_TRUE(SameBytes(ReadFileBytes(temp / "case1\\Alpha Long Name.txt"), AsBytes("A.TXT")));
   EXPECT_EQ(AttributesOf(temp / "case1\\Beta Library.DLL"), DWORD{FILE_ATTRIBUTE_READONLY});
   EXPECT_FALSE(FileExists(temp / "Escaped.txt"));
@@ -805,10 +882,12 @@ TEST_F(Extraction, OutputFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Listing(destination), (std::vector<std::string>{"DIR.TXT", "HELD.EXE", "NEXT.TXT"}));
 }
 
-// Links planted in the destination under member names and under a long
-// name, each pointing at a file outside it: the members are written, the
-// links lose their names, and the files outside keep content and attributes.
+// Links planted in an installed destination under member names and under a
+// long name, each pointing at a file outside it: the members are written,
+// the links lose their names, and the files outside keep content and
+// attributes.
 TEST_F(Extraction, LinksInTheDestinationAreNeverWrittenThrough) {
+  WriteFileText(In("SETUP.DAT"), "");
   struct Planted {
     const char* name;  // in the destination
     bool hard;
@@ -832,8 +911,8 @@ TEST_F(Extraction, LinksInTheDestinationAreNeverWrittenThrough) {
   Extract(writer.Finish());
 
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"HARD.DLL", "Hard Long.txt", "LONG.TXT", "SYMBOLIC.EXE",
-                                                            "Symbolic Long.txt"}));
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"HARD.DLL", "Hard Long.txt", "LONG.TXT", "SETUP.DAT",
+                                                            "SYMBOLIC.EXE", "Symbolic Long.txt"}));
   for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
            {"HARD.DLL", "HARD.DLL"}, {"SYMBOLIC.EXE", "SYMBOLIC.EXE"}, {"LONG.TXT", "LONG.TXT"},
            {"Hard Long.txt", "LONG2.TXT"}, {"Symbolic Long.txt", "LONG3.TXT"}}) {
@@ -848,6 +927,27 @@ TEST_F(Extraction, LinksInTheDestinationAreNeverWrittenThrough) {
     EXPECT_TRUE(SameBytes(ReadFileBytes(outside), AsBytes("outside")));
     EXPECT_EQ(AttributesOf(outside), 0u);
   }
+}
+
+// A link that keeps a member's name (a Unix link to a folder outside, which
+// Wine reaches only through the folder) is reported, and the rename step
+// leaves it under that name: moving it would move the folder.
+TEST_F(Extraction, ALinkThatKeepsAMembersNameIsNotRenamed) {
+  const std::string outsideFolder = temp / "outside folder";
+  ASSERT_TRUE(CreateDirectoryA(outsideFolder.c_str(), nullptr));
+  WriteFileText(In("SETUP.DAT"), "");
+  if (!MakeUnixSymlink(outsideFolder, destination, "TOOL.EXE")) GTEST_SKIP() << "no Unix symbolic links here";
+  tarn::PaxWriter writer;
+  writer.AddStored("TOOL.EXE", AsBytes("tool"), SampleStamp);
+  writer.AddStored("LONGNAME.$$$", AsBytes("TOOL.EXE\r\nTool Long Name.exe\r\n"), SampleStamp);
+  Extract(writer.Finish());
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, SystemText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Listing(destination), (std::vector<std::string>{"SETUP.DAT", "TOOL.EXE"}));
+  EXPECT_EQ(AttributesOf(outsideFolder), DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_TRUE(Listing(outsideFolder).empty());
+  RemoveUnixSymlink(destination, "TOOL.EXE");
 }
 
 TEST_F(Extraction, MissingArchiveIsFatal) {
@@ -884,19 +984,27 @@ TEST(FullDisk, FailedWritesAreReportedOncePerMember) {
   PositionRecorder recorder;
   const Bytes big = Noise(200'000, 11), prose = ProseText(300'000);
   const std::string archivePath = temp / "FULL.PAX";
-  WriteFileBytes(archivePath, ArchiveOf({Stored("SMALL.TXT", AsBytes("small")), Stored("BIG.BIN", big),
-                                         Imploded("BIGZ.TXT", prose)}));
+  // An update: a member that could not be written whole takes no older
+  // file's place under its long name.
+  WriteFileText(destination + "\\SETUP.DAT", "");
+  WriteFileText(destination + "\\Big Binary.bin", "older");
+  WriteFileBytes(archivePath, ArchiveOf({Stored("SMALL.TXT", AsBytes("small")),
+                                         Stored("LONGNAME.$$$", AsBytes("BIG.BIN\r\nBig Binary.bin\r\n")),
+                                         Stored("BIG.BIN", big), Imploded("BIGZ.TXT", prose)}));
   ExtractArchive(archivePath, destination, recorder.Window());
 
   std::vector<std::string> texts;
   for (const ShownBox& box : boxes.Shown()) texts.push_back(box.text);
   const std::string full = SystemText(ERROR_DISK_FULL);
   EXPECT_EQ(texts, (std::vector<std::string>{full, full}));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\Big Binary.bin"), AsBytes("older")));
+  ASSERT_TRUE(FileExists(destination + "\\BIG.BIN"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(destination + "\\SMALL.TXT"), AsBytes("small")));
   EXPECT_LT(ReadFileBytes(destination + "\\BIG.BIN").size(), big.size());
   EXPECT_LT(ReadFileBytes(destination + "\\BIGZ.TXT").size(), prose.size());
   EXPECT_EQ(recorder.Positions().back(), 100);
-  for (const char* name : {"SMALL.TXT", "BIG.BIN", "BIGZ.TXT"}) DeleteFileA((destination + "\\" + name).c_str());
+  for (const char* name : {"SMALL.TXT", "BIG.BIN", "BIGZ.TXT", "SETUP.DAT", "Big Binary.bin"})
+    DeleteFileA((destination + "\\" + name).c_str());
 }
 
 // Offsets at or above 2 GiB lie beyond any archive: the reader must find

@@ -121,10 +121,48 @@ TEST_F(PaxTool, TestJsonNamesEachFaultsMemberAndCause) {
   ASSERT_FALSE(cutDoc["faults"].empty());
   EXPECT_EQ(cutDoc["faults"][0]["member"], nullptr);
   EXPECT_EQ(cutDoc["faults"][0]["cause"], "directory ends after 3 of 4 entries");
+  EXPECT_EQ(cutDoc["summary"]["damaged"], true);
+  EXPECT_EQ(doc["summary"]["damaged"], false);  // a damaged member is its own fault
 
   Outcome missing = Tool("test --json nothing.pax");
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.out, "");  // no document when the archive cannot be read
+}
+
+// A member whose name is no plain file name in the code page (here ソ.TXT of
+// code page 932, read in 1252) is a fault of that member, not damage of the
+// archive; a directory on a run of zeros is damage, of the archive as a whole.
+TEST_F(PaxTool, TestJsonTellsAMemberPassedOverFromADamagedArchive) {
+  tarn::PaxWriter w;
+  w.AddStored("README.TXT", AsBytes("read me"), Stamp);
+  w.AddStored("\x83\x5C.TXT", AsBytes("so"), Stamp);
+  w.AddStored("BLANK.DAT", Bytes(100, 0), Stamp);
+  Bytes archive = w.Finish();
+  Spill(dir_ / "made.pax", archive);
+  for (const char* command : {"test", "list"}) {
+    SCOPED_TRACE(command);
+    Outcome r = Tool(std::string(command) + " --json --code-page 1252 made.pax");
+    EXPECT_EQ(r.code, 1);
+    json doc = Parse(r);
+    ASSERT_EQ(doc["faults"].size(), 1u) << doc.dump(2);
+    EXPECT_EQ(doc["faults"][0]["member"], "\xC6\x92\\.TXT");
+    EXPECT_EQ(doc["faults"][0]["kind"], "not a plain file name");
+    EXPECT_EQ(doc["faults"][0]["cause"].get<std::string>().rfind("not a plain file name in code page 1252", 0), 0u);
+    EXPECT_EQ(doc["summary"]["damaged"], false);
+    EXPECT_EQ(doc["summary"]["sound"], false);
+    EXPECT_EQ(Parse(Tool(std::string(command) + " --json --code-page 932 made.pax"))["summary"]["sound"], true);
+  }
+
+  const tarn::ArchiveHeader header = tarn::ParseArchiveHeader(archive.data());
+  const std::uint32_t blank = tarn::ParseDirectoryEntry(archive.data() + header.DirectoryOffset + 2 * 33).DataOffset;
+  tarn::SerializeArchiveHeader({1, blank}, archive.data());
+  Spill(dir_ / "zeros.pax", archive);
+  json doc = Parse(Tool("test --json zeros.pax"));
+  ASSERT_FALSE(doc["faults"].empty());
+  EXPECT_EQ(doc["faults"][0]["member"], nullptr);
+  EXPECT_EQ(doc["faults"][0]["kind"], "damaged directory");
+  EXPECT_EQ(doc["faults"][0]["cause"], "damaged directory: entry 1: nothing but zero bytes");
+  EXPECT_EQ(doc["summary"]["damaged"], true);
 }
 
 TEST_F(PaxTool, VerifyJsonNamesTheFileOfEachFault) {

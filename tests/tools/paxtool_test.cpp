@@ -254,9 +254,16 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
       {"name length above 12", archiveWith("ABCDEFGHIJKL", 13), "damaged directory: entry 2: name length above 12"},
       {"data on the directory", onDirectory, "damaged directory: entry 3: data overlaps the directory"},
   };
-  for (const char* name : {"..", "a/b", "a\\b", "c:x", ""})
-    cases.push_back({std::string("name \"") + name + "\"", archiveWith(name, std::strlen(name)),
-                     "damaged directory: entry 2: not a plain file name"});
+  cases.push_back({"a control character in a name", archiveWith("TAB\tX", 5),
+                   "damaged directory: entry 2: a control character in the name"});
+  // The directory offset on a run of zeros: entries of nothing but zero bytes.
+  tarn::PaxWriter padded;
+  padded.AddStored("GOOD.TXT", bytes("good"), stamp);
+  padded.AddStored("BLANK.DAT", Bytes(200, 0), stamp);
+  Bytes zeros = padded.Finish();
+  const tarn::ArchiveHeader paddedHeader = tarn::ParseArchiveHeader(zeros.data());
+  tarn::SerializeArchiveHeader({paddedHeader.EntryCount, 12 + 4 + 20}, zeros.data());
+  cases.push_back({"directory on a run of zeros", zeros, "damaged directory: entry 1: nothing but zero bytes"});
   // The check is real: the sound archive extracts.
   Spill(dir_ / "sound.pax", sound);
   ASSERT_EQ(Tool("extract sound.pax -C sound").code, 0);
@@ -285,26 +292,106 @@ TEST_F(PaxTool, DamagedDirectoryIsReportedAndNothingIsExtracted) {
     EXPECT_EQ(names, std::set<std::string>{"LONGNAME.$$$"});
   }
 
-  // A device's name is no sign of junk: that member alone is passed over.
-  Spill(dir_ / "device.pax", archiveWith("NUL.TXT", 7));
+  // An empty member whose offset lies past the end: nothing is read for it,
+  // as for any empty member.
+  Bytes emptyFar = sound;
+  tarn::DirectoryEntry empty = tarn::ParseDirectoryEntry(sound.data() + header.DirectoryOffset + 33);
+  empty.DataOffset = static_cast<std::uint32_t>(sound.size()) + 1000;
+  tarn::SerializeDirectoryEntry(empty, emptyFar.data() + header.DirectoryOffset + 33);
+  Spill(dir_ / "far.pax", emptyFar);
+  Outcome far = Tool("test far.pax");
+  EXPECT_EQ(far.code, 0) << far.err;
+  ASSERT_EQ(Tool("extract far.pax -C far").code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "far" / "EMPTY.TXT"));
+  EXPECT_EQ(fs::file_size(dir_ / "far" / "EMPTY.TXT"), 0u);
+}
+
+// An archive made in one code page, tested and extracted in another: a name
+// that is no plain file name there is a fault of that member alone, which
+// names the code page; extract passes it over with a message and writes the
+// others, and nothing outside the folder. The archive is not damaged. A
+// device's name (where it names one) is passed over the same way.
+TEST_F(PaxTool, NamesThatAreNotPlainInTheCodePagePassOneMemberOver) {
+  const tarn::DosDateTime stamp{0x4B27, 0x96B7};
+  auto archiveWith = [&](std::string_view name) {
+    tarn::PaxWriter w;
+    w.AddStored("GOOD.TXT", Bytes{'g'}, stamp);
+    tarn::DirectoryEntry e;
+    tarn::SetMemberName(e, name);
+    e.DosDate = stamp.date;
+    e.DosTime = stamp.time;
+    w.AddRaw(e, {});
+    w.AddStored("LAST.TXT", Random(3000, 5), stamp);
+    return w.Finish();
+  };
+  struct Case {
+    std::string name;
+    unsigned codePage;
+    std::string shown;  // as the code page shows it; empty: a plain name there, extracted as this
+    std::string extractedAs = {};
+  };
+  const Case cases[] = {
+      {"caf\xE9.txt", 1252, "", "caf\xC3\xA9.txt"},  // café.txt, made in 1252
+      {"caf\xE9.txt", 932, "caf\\xE9.txt"},
+      {"caf\xE9.txt", 936, "caf\\xE9.txt"},
+      {"CAF\xC9.TXT", 1252, "", "CAF\xC3\x89.TXT"},   // CAFÉ.TXT, made in 1252
+      {"CAF\xC9.TXT", 932, "", "CAF\xEF\xBE\x89.TXT"},  // a half-width katakana there
+      {"CAF\xC9.TXT", 936, "CAF\\xC9.TXT"},
+      {"\x83\x5C.TXT", 1252, "\xC6\x92\\.TXT"},     // ソ.TXT, made in 932
+      {"\x83\x5C.TXT", 932, "", "\xE3\x82\xBD.TXT"},
+      {"\x83\x5C.TXT", 936, "", "\xE5\x83\x9C.TXT"},  // another character there
+      {"NOTES.", 1252, "NOTES."},
+      {"NOTES   ", 932, "NOTES   "},
+      {"", 936, ""},  // a length byte of 0
+      {"..", 1252, ".."},
+      {"..\\UP.TXT", 1252, "..\\UP.TXT"},
+      {"c:x", 1252, "c:x"},
+  };
+  for (const Case& c : cases) {
+    const std::string cp = " --code-page " + std::to_string(c.codePage);
+    SCOPED_TRACE("\"" + c.name + "\"" + cp);
+    Spill(dir_ / "made.pax", archiveWith(c.name));
+    fs::remove_all(dir_ / "in");
+    fs::create_directories(dir_ / "in");
+    const bool plain = !c.extractedAs.empty();
+    const std::string label = c.name.empty() ? "entry 2 (empty name)" : c.shown;
+    const std::string fault = "not a plain file name in code page " + std::to_string(c.codePage);
+
+    Outcome t = Tool("test" + cp + " made.pax");
+    EXPECT_EQ(t.code, plain ? 0 : 1) << t.err;
+    EXPECT_EQ(t.err.find("damaged"), std::string::npos) << t.err;
+    if (!plain) {
+      EXPECT_NE(t.err.find("paxtool: made.pax: " + label + ": " + fault + "; it would not be extracted"),
+                std::string::npos) << t.err;
+    }
+
+    Outcome x = Tool("extract" + cp + " made.pax -C in/out");
+    EXPECT_EQ(x.code, plain ? 0 : 1) << x.err;
+    EXPECT_EQ(x.err.find("damaged"), std::string::npos) << x.err;
+    if (!plain) {
+      const std::string quoted = c.name.empty() ? "\"\"" : "\"" + c.shown + "\"";
+      EXPECT_NE(x.err.find("paxtool: made.pax: " + quoted + ": " + fault + "; not extracted"), std::string::npos)
+          << x.err;
+    }
+    std::set<std::string> expected = {"GOOD.TXT", "LAST.TXT"};
+    if (plain) expected.insert(c.extractedAs);
+    std::set<std::string> extracted;
+    for (auto& e : fs::recursive_directory_iterator(dir_ / "in"))
+      extracted.insert(fs::relative(e.path(), dir_ / "in" / "out").string());
+    expected.insert(".");  // the folder itself, seen from inside
+    EXPECT_EQ(extracted, expected);
+  }
+
+  // A device's name is no sign of junk either: that member alone is passed over.
+  Spill(dir_ / "device.pax", archiveWith("NUL.TXT"));
   Outcome t = Tool("test device.pax");
   EXPECT_EQ(t.code, 1);
-  EXPECT_NE(t.err.find("a device name, not a file"), std::string::npos) << t.err;
+  EXPECT_NE(t.err.find("NUL.TXT: a device name, not a file; it would not be extracted"), std::string::npos) << t.err;
   EXPECT_EQ(t.err.find("damaged directory"), std::string::npos) << t.err;
   EXPECT_EQ(Tool("extract device.pax -C device").code, 1);
   std::set<std::string> extracted;
   for (auto& e : fs::directory_iterator(dir_ / "device")) extracted.insert(e.path().filename().string());
   EXPECT_EQ(extracted, (std::set<std::string>{"GOOD.TXT", "LAST.TXT"}));
-
-  // Names are judged in the code page given: the trail byte 0x5C of a
-  // character of code page 932 is a backslash in a single-byte code page.
-  Spill(dir_ / "kanji.pax", archiveWith("\x95\x5C.TXT", 6));  // 表.TXT
-  EXPECT_EQ(Tool("test --code-page 932 kanji.pax").code, 0);
-  EXPECT_EQ(Tool("extract --code-page 932 kanji.pax -C kanji").code, 0);
-  EXPECT_TRUE(fs::exists(dir_ / "kanji" / "\xE8\xA1\xA8.TXT"));
-  EXPECT_EQ(Tool("test --code-page 1252 kanji.pax").code, 1);
-  EXPECT_EQ(Tool("extract --code-page 1252 kanji.pax -C western").code, 1);
-  EXPECT_FALSE(fs::exists(dir_ / "western"));
 }
 
 // Long names that clash with what the run itself wrote: another member's

@@ -36,17 +36,22 @@ class PairStreamSink : public tarn::MemberSink {
 
 }  // namespace
 
-std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
-                                         const tarn::CodePageTraits& codePage) {
+std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize) {
   std::vector<std::string> faults;
   if (directory.headerShort) faults.push_back("archive shorter than its 12-byte header");
   if (directory.missingEntries != 0)
     faults.push_back("directory ends after " + std::to_string(directory.entries.size()) + " of " +
                      std::to_string(directory.header.EntryCount) + " entries");
   if (!faults.empty()) return faults;
-  const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(directory, archiveSize, codePage);
+  const tarn::DirectoryVerdict verdict = tarn::JudgeDirectory(directory, archiveSize);
   if (!verdict.Sound()) faults.push_back("damaged directory: " + tarn::DirectoryVerdictText(verdict));
   return faults;
+}
+
+std::string EntryProblemText(tarn::EntryProblem problem, const NameCodePage& codePage) {
+  std::string text = tarn::EntryProblemText(problem);
+  if (problem == tarn::EntryProblem::NameNotPlain) text += " in code page " + std::to_string(codePage.Number());
+  return text;
 }
 
 bool IsRenameListName(std::string_view name) { return UpperAscii(name) == tarn::RenameListName; }
@@ -188,11 +193,14 @@ MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& e) {
   return method;
 }
 
-std::optional<std::string> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
+std::optional<NameRefusal> MemberNameCheck::Refusal(const tarn::DirectoryEntry& e) {
   tarn::EntryProblem problem = tarn::CheckEntryName(e, codePage_.Traits());
-  if (problem != tarn::EntryProblem::None) return tarn::EntryProblemText(problem);
-  if (!codePage_.ToLocal(e.Name())) return "not a name in code page " + std::to_string(codePage_.Number());
-  if (!seen_.insert(UpperAscii(e.Name(), codePage_.LeadBytes())).second) return "name given twice";
+  if (problem != tarn::EntryProblem::None)
+    return NameRefusal{tarn::EntryProblemText(problem), EntryProblemText(problem, codePage_)};
+  if (!codePage_.ToLocal(e.Name()))
+    return NameRefusal{"not a name in the code page", "not a name in code page " + std::to_string(codePage_.Number())};
+  if (!seen_.insert(UpperAscii(e.Name(), codePage_.LeadBytes())).second)
+    return NameRefusal{"name given twice", "name given twice"};
   return std::nullopt;
 }
 

@@ -28,10 +28,13 @@ struct OpenArchive {
 };
 
 // Faults of the archive's structure: a short header or directory, or a
-// directory that tarn::JudgeDirectory finds damaged (names judged in the
-// archive's code page). Any of them keeps extract from writing anything.
-std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize,
-                                         const tarn::CodePageTraits& codePage);
+// directory that tarn::JudgeDirectory finds damaged. Any of them keeps
+// extract from writing anything. A name that is not plain in the code page
+// is no such fault: extract passes that member over (MemberNameCheck).
+std::vector<std::string> DirectoryFaults(const tarn::ArchiveDirectory& directory, std::uint64_t archiveSize);
+
+// tarn::EntryProblemText, with the code page that a name is not plain in.
+std::string EntryProblemText(tarn::EntryProblem problem, const NameCodePage& codePage);
 
 // True for the rename list's member name (any case, as Windows finds it).
 bool IsRenameListName(std::string_view name);
@@ -104,14 +107,22 @@ struct MemberMethod {
 };
 MemberMethod MethodOf(tarn::ByteSource& source, const tarn::DirectoryEntry& entry);
 
-// The members extract refuses by name: the length byte above 12, a name not
-// plain or not text of the code page, or one given twice (the later ones,
+// Why a member is not extracted: its cause, and its kind (the cause
+// without names or numbers).
+struct NameRefusal {
+  std::string kind;
+  std::string cause;
+};
+
+// The members extract passes over by name: the length byte above 12 or a
+// control character (the archive is then damaged as well), a name not plain
+// in the code page or not text of it, or one given twice (the later ones,
 // compared as Windows compares).
 class MemberNameCheck {
  public:
   explicit MemberNameCheck(const NameCodePage& codePage) : codePage_(codePage) {}
-  // Why entry `index` is not extracted, or nothing.
-  std::optional<std::string> Refusal(const tarn::DirectoryEntry& entry);
+  // Why the entry is not extracted, or nothing.
+  std::optional<NameRefusal> Refusal(const tarn::DirectoryEntry& entry);
 
  private:
   const NameCodePage& codePage_;

@@ -131,7 +131,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   // As the installer: a damaged directory is judged whole before anything is
   // written, and nothing of the archive is extracted, nor the folder touched.
   if (archive.source.ReadFailed()) throw ToolError(PathText(archivePath), "read failed");
-  const std::vector<std::string> damage = DirectoryFaults(dir, archive.source.Size(), codePage.Traits());
+  const std::vector<std::string> damage = DirectoryFaults(dir, archive.source.Size());
   if (!damage.empty()) {
     for (const std::string& f : damage) fault(archivePath, f, f, ExitFaults);
     Report(PathText(archivePath), "damaged archive: nothing extracted");
@@ -160,7 +160,7 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
   // repeated name is refused after its first member); the work then goes to
   // the threads.
   MemberNameCheck names(codePage);
-  std::vector<std::optional<std::string>> refusals(dir.entries.size());
+  std::vector<std::optional<NameRefusal>> refusals(dir.entries.size());
   for (std::size_t k = 0; k < dir.entries.size(); ++k) refusals[k] = names.Refusal(dir.entries[k]);
 
   // On a worker: the member into its file.
@@ -190,8 +190,10 @@ int Extract(const fs::path& archivePath, const fs::path& folder, unsigned codePa
     const tarn::DirectoryEntry& e = dir.entries[k];
     if (x.refused) {
       std::string label = e.HasValidNameLength() ? QuotedName(codePage, e.Name()) : "entry " + std::to_string(k + 1);
-      std::string refusal = refusals[k] ? *refusals[k] : "not a name in code page " + std::to_string(codePage.Number());
-      fault(archivePath, "member: " + refusal, label + ": " + refusal + "; not extracted", ExitFaults);
+      const NameRefusal refusal = refusals[k] ? *refusals[k]
+                                              : NameRefusal{"not a name in the code page",
+                                                            "not a name in code page " + std::to_string(codePage.Number())};
+      fault(archivePath, "member: " + refusal.kind, label + ": " + refusal.cause + "; not extracted", ExitFaults);
       return;
     }
     const fs::path target = folder / *locals[k];

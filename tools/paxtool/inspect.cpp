@@ -86,9 +86,10 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
     tarn::EntryProblem problem =
         tarn::CheckEntry(dir.entries[k], dir.header, archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None)
-      faults.Add(MemberLabel(dir.entries[k], k, codePage), tarn::EntryProblemText(problem));
+      faults.Add(tarn::EntryProblemText(problem), MemberLabel(dir.entries[k], k, codePage),
+                 [&] { return EntryProblemText(problem, codePage); });
   }
-  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.Traits())) faults.Add("", fault);
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size())) faults.Add("", fault);
   if (archive.source.ReadFailed()) throw ToolError(PathText(path), "read failed");
   if (output == Output::Json) {
     PrintArchiveJson(archive, renames, faults, codePage);
@@ -103,7 +104,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
     std::string name = MemberLabel(e, k, codePage), note;
     tarn::EntryProblem problem = tarn::CheckEntry(e, dir.header, archive.source.Size(), codePage.Traits());
     if (problem != tarn::EntryProblem::None) {
-      note = std::string("(") + tarn::EntryProblemText(problem) + ")";
+      note = "(" + EntryProblemText(problem, codePage) + ")";
     } else if (auto it = renames.longNames.find(UpperAscii(e.Name(), codePage.LeadBytes()));
                it != renames.longNames.end()) {
       note = codePage.Display(it->second);
@@ -116,8 +117,7 @@ int List(const fs::path& path, unsigned codePageNumber, Output output) {
   }
   std::printf("%zu member%s, %" PRIu64 " bytes, %" PRIu64 " packed\n", dir.entries.size(),
               dir.entries.size() == 1 ? "" : "s", size, packed);
-  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size(), codePage.Traits()))
-    Report(PathText(path), fault);
+  for (const std::string& fault : DirectoryFaults(dir, archive.source.Size())) Report(PathText(path), fault);
   return faults.Empty() ? ExitOk : ExitFaults;
 }
 
@@ -125,7 +125,7 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
                         unsigned threads) {
   const tarn::ArchiveDirectory& dir = archive.directory;
   FaultList faults;
-  for (const std::string& f : DirectoryFaults(dir, archive.source.Size(), codePage.Traits())) faults.Add("", f);
+  for (const std::string& f : DirectoryFaults(dir, archive.source.Size())) faults.Add("", f);
 
   std::uint64_t total = 0;
   for (const tarn::DirectoryEntry& e : dir.entries) total += e.UncompressedSize;
@@ -143,8 +143,8 @@ FaultList ArchiveFaults(OpenArchive& archive, const NameCodePage& codePage, Rena
       [&](std::size_t k, tarn::MemberResult& result) {
         const tarn::DirectoryEntry& e = dir.entries[k];
         std::string label = MemberLabel(e, k, codePage);
-        if (std::optional<std::string> refusal = names.Refusal(e))
-          faults.Add(label, *refusal + "; it would not be extracted");
+        if (std::optional<NameRefusal> refusal = names.Refusal(e))
+          faults.Add(refusal->kind, label, [&] { return refusal->cause + "; it would not be extracted"; });
         // Where the data lies; a name is judged above, data past the end
         // by the reading.
         const tarn::EntryProblem data = tarn::CheckEntryData(e, dir.header, archive.source.Size());

@@ -94,7 +94,8 @@ void PrintArchiveJson(OpenArchive& archive, const RenameList& renames, const Fau
                          {"packedSize", packed},
                          {"renamePairs", renames.pairCount},
                          {"faults", faults.Total()},
-                         {"sound", faults.Empty()}};
+                         {"sound", faults.Empty()},
+                         {"damaged", !DirectoryFaults(archive.directory, archive.source.Size()).empty()}};
   Print(document);
 }
 

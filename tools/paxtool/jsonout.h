@@ -13,7 +13,9 @@
 namespace paxtool {
 
 // list and test: the archive's members, the long names its rename list
-// would give them, and its faults (bounded per kind) with a summary.
+// would give them, and its faults (bounded per kind) with a summary that
+// tells a damaged archive (nothing would be extracted) from one whose faults
+// are its members' own.
 void PrintArchiveJson(OpenArchive& archive, const RenameList& renames, const FaultList& faults,
                       const NameCodePage& codePage);
 

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   cmdTest->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));
   CLI::App* cmdExtract = app.add_subcommand(
       "extract", "Extract into a folder as the installer does: unsafe names refused, existing files replaced,\n"
-                 "long names restored by renames that never replace a file, times from the archive (UTC)");
+                 "long names restored last, over an older file or link of that name as on an update (never\n"
+                 "over a folder or another member's name), times from the archive (UTC)");
   cmdExtract->add_option("archive", archive, "The archive")->required();
   cmdExtract->add_option("-C,--into", folder, "The folder to extract into (default: the current one)");
   cmdExtract->add_option("-j,--threads", threads, threadsText)->check(CLI::Range(1u, 256u));

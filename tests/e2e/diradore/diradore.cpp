@@ -11,9 +11,13 @@
 
 namespace {
 
+// Room for paths of 259 characters in bytes of any code page (a UTF-8
+// character takes up to 4).
+constexpr DWORD PathRoom = 4 * MAX_PATH;
+
 std::string OwnFolder() {
-  char path[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  char path[PathRoom + 1] = {};
+  DWORD n = GetModuleFileNameA(nullptr, path, PathRoom);
   std::string folder(path, n);
   return folder.substr(0, folder.find_last_of('\\') + 1);
 }
@@ -62,8 +66,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // started the program finds them only by waiting for the program's end,
   // and so that an installer that went on meanwhile would be seen at it.
   Sleep(300);
-  char directory[MAX_PATH + 1] = {};
-  GetCurrentDirectoryA(MAX_PATH, directory);
+  char directory[PathRoom + 1] = {};
+  GetCurrentDirectoryA(PathRoom, directory);
   Append("diradore.seen", Registrations());
   Append("diradore.log", std::string("command: ") + GetCommandLineA() + "\r\ndirectory: " + directory + "\r\n");
   return 0;
