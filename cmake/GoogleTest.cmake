@@ -19,6 +19,8 @@ include(GoogleTest)
 # starting a Windows process per case would cost more than the cases.
 # RUNNER (Windows only): a command that prepares the test's surroundings and
 # runs the program under Wine itself; the program and its arguments follow it.
+# TARN_TEST_PROPERTIES, where set, are test properties that every test of the
+# calling folder gets (a list of names and values).
 function(tarn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;RUNNER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -32,6 +34,9 @@ function(tarn_add_test name)
       add_test(NAME ${name} COMMAND ${TARN_TEST_LAUNCHER} ${T_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
     else()
       add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    endif()
+    if(TARN_TEST_PROPERTIES)
+      set_tests_properties(${name} PROPERTIES ${TARN_TEST_PROPERTIES})
     endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)

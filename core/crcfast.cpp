@@ -94,13 +94,20 @@ constexpr std::uint64_t PowerModP(unsigned n) {
   return reflected;
 }
 
+// The folds' factors, made at compile time: worked out at every call, their
+// 2,800 or so dependent steps cost as much as folding some 40 KB.
+struct FoldFactors {
+  std::uint64_t low, high;
+};
+consteval FoldFactors FoldBy(unsigned distance) { return {PowerModP(distance + 63), PowerModP(distance - 1)}; }
+constexpr FoldFactors By128 = FoldBy(128), By256 = FoldBy(256), By384 = FoldBy(384), By512 = FoldBy(512);
+
 __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i a, __m128i by) {
   return _mm_xor_si128(_mm_clmulepi64_si128(a, by, 0x00), _mm_clmulepi64_si128(a, by, 0x11));
 }
 
-__attribute__((target("pclmul,sse2"))) inline __m128i Constants(unsigned distance) {
-  return _mm_set_epi64x(static_cast<long long>(PowerModP(distance - 1)),
-                        static_cast<long long>(PowerModP(distance + 63)));
+__attribute__((target("pclmul,sse2"))) inline __m128i Constants(FoldFactors f) {
+  return _mm_set_epi64x(static_cast<long long>(f.high), static_cast<long long>(f.low));
 }
 
 __attribute__((target("pclmul,sse2"))) inline __m128i Load(const std::uint8_t* p) {
@@ -115,6 +122,10 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Load(const std::uint8_t* p
 #define TARN_REALIGN_STACK
 #endif
 
+// Below this the sliced form is as fast (bench/bench_crc, 64 to 112 bytes):
+// the folds' set-up and the last 16 bytes' lookups cost what they save.
+constexpr std::size_t ClmulFrom = 128;
+
 // At least 64 bytes.
 TARN_REALIGN_STACK __attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(std::uint32_t r,
                                                                               const std::uint8_t* bytes,
@@ -123,7 +134,7 @@ TARN_REALIGN_STACK __attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(st
   __m128i a1 = Load(bytes + 16), a2 = Load(bytes + 32), a3 = Load(bytes + 48);
   bytes += 64;
   count -= 64;
-  const __m128i by512 = Constants(512);
+  const __m128i by512 = Constants(By512);
   while (count >= 64) {
     a0 = _mm_xor_si128(Fold(a0, by512), Load(bytes));
     a1 = _mm_xor_si128(Fold(a1, by512), Load(bytes + 16));
@@ -132,8 +143,8 @@ TARN_REALIGN_STACK __attribute__((target("pclmul,sse2"))) std::uint32_t Clmul(st
     bytes += 64;
     count -= 64;
   }
-  const __m128i by128 = Constants(128);
-  __m128i a = _mm_xor_si128(_mm_xor_si128(Fold(a0, Constants(384)), Fold(a1, Constants(256))),
+  const __m128i by128 = Constants(By128);
+  __m128i a = _mm_xor_si128(_mm_xor_si128(Fold(a0, Constants(By384)), Fold(a1, Constants(By256))),
                             _mm_xor_si128(Fold(a2, by128), a3));
   while (count >= 16) {
     a = _mm_xor_si128(Fold(a, by128), Load(bytes));
@@ -166,11 +177,18 @@ bool HasClmul() {
 #endif
 #endif
 
+#ifdef TARN_TEST_SEAMS
+bool clmulRefused = false;
+#endif
+
 }  // namespace
 
 std::uint32_t UpdateCrcFast(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
 #if TARN_CRC_CLMUL
-  if (count >= 64 && HasClmul()) return Clmul(crc & 0xFFFF, bytes, count);
+#ifdef TARN_TEST_SEAMS
+  if (clmulRefused) return Sliced(crc & 0xFFFF, bytes, count);
+#endif
+  if (count >= ClmulFrom && HasClmul()) return Clmul(crc & 0xFFFF, bytes, count);
 #endif
   return Sliced(crc & 0xFFFF, bytes, count);
 }
@@ -178,5 +196,15 @@ std::uint32_t UpdateCrcFast(std::uint32_t crc, const std::uint8_t* bytes, std::s
 std::uint32_t UpdateCrcSliced(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
   return Sliced(crc & 0xFFFF, bytes, count);
 }
+
+#ifdef TARN_TEST_SEAMS
+void RefuseCarrylessMultiply(bool refuse) {
+#if TARN_CRC_CLMUL
+  clmulRefused = refuse;
+#else
+  (void)refuse;
+#endif
+}
+#endif
 
 }  // namespace tarn

@@ -1,7 +1,9 @@
 // Proves the archive CRC: its table, its known values and its register width,
-// and that the fast forms (carry-less multiplication, sixteen tables) give the
+// and that the fast forms (carry-less multiplication, sixteen tables, and in
+// test builds the fast form with the carry-less multiply refused) give the
 // byte-at-a-time loop's register for every length, alignment and starting
-// register.
+// register, in 32-bit builds also when called with the stack a Windows
+// callback may bring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +51,24 @@ TEST(Crc, FoldsInPieces) {
 }
 
 using CrcForm = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
-const std::pair<const char*, CrcForm> FastForms[] = {{"fast", tarn::UpdateCrcFast}, {"sliced", tarn::UpdateCrcSliced}};
+
+#ifdef TARN_TEST_SEAMS
+// The fast form as on a processor without the carry-less multiply.
+std::uint32_t FastRefused(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+  tarn::RefuseCarrylessMultiply(true);
+  const std::uint32_t result = tarn::UpdateCrcFast(crc, bytes, count);
+  tarn::RefuseCarrylessMultiply(false);
+  return result;
+}
+#endif
+
+const std::pair<const char*, CrcForm> FastForms[] = {
+    {"fast", tarn::UpdateCrcFast},
+    {"sliced", tarn::UpdateCrcSliced},
+#ifdef TARN_TEST_SEAMS
+    {"fast, carry-less multiply refused", FastRefused},
+#endif
+};
 
 TEST(CrcFast, KnownValues) {
   for (auto [form, update] : FastForms)
@@ -94,5 +113,44 @@ TEST(CrcFast, FoldsInPiecesOfAnySize) {
     EXPECT_EQ(crc, whole) << form;
   }
 }
+
+#if defined(__i386__) && defined(__GNUC__)
+// Calls form(crc, bytes, count) with the stack pointer `offset` bytes below a
+// 16-byte boundary at the call, as a Windows callback may come: Windows
+// promises 32-bit code 4-byte alignment only.
+extern "C" std::uint32_t TarnCallWithStackOffset(unsigned offset, CrcForm form, std::uint32_t crc,
+                                                 const std::uint8_t* bytes, std::size_t count);
+asm(R"(
+  .text
+  .globl _TarnCallWithStackOffset
+_TarnCallWithStackOffset:
+  push %ebp
+  mov %esp, %ebp
+  and $-16, %esp
+  sub 8(%ebp), %esp
+  sub $4, %esp
+  push 24(%ebp)
+  push 20(%ebp)
+  push 16(%ebp)
+  call *12(%ebp)
+  mov %ebp, %esp
+  pop %ebp
+  ret
+)");
+
+TEST(CrcFast, AgreesWhenTheStackIsAlignedToFourBytesOnly) {
+  tarn::CrcTableEntries table;
+  tarn::BuildCrcTable(table);
+  std::mt19937 random(13);
+  std::vector<std::uint8_t> data(5000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  for (auto [form, update] : FastForms)
+    for (unsigned offset : {0u, 4u, 8u, 12u})
+      for (std::size_t length : {64u, 127u, 128u, 200u, 2048u, 5000u})
+        ASSERT_EQ(TarnCallWithStackOffset(offset, update, 0x1234, data.data(), length),
+                  tarn::UpdateCrc(0x1234, data.data(), length, table))
+            << form << ": length " << length << ", stack " << offset << " bytes off";
+}
+#endif
 
 }  // namespace

@@ -260,7 +260,7 @@ HWND FindDialog(DWORD thread, const std::string& caption, HWND except = nullptr)
   } search{caption, except, nullptr};
   EnumThreadWindows(
       thread,
-      [](HWND window, LPARAM data) -> BOOL {
+      [](HWND window, LPARAM data) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         char cls[64] = {}, text[256] = {};
         GetClassNameA(window, cls, sizeof cls);
@@ -535,7 +535,7 @@ std::string Browse(bool cancel, std::string* title = nullptr) {
         *title = std::string();
         EnumChildWindows(
             browser,
-            [](HWND child, LPARAM data) -> BOOL {
+            [](HWND child, LPARAM data) CALLBACK -> BOOL {
               char text[256] = {};
               GetWindowTextA(child, text, sizeof text);
               if (std::string(text) == "Please select a parent directory for Installation")
@@ -622,15 +622,21 @@ HRESULT WINAPI RecordAutoComplete(HWND edit, DWORD flags) {
   return S_OK;
 }
 
-#if defined(__x86_64__)
 // While it lives, the entry point's first bytes jump to RecordAutoComplete
-// (mov rax, imm64; jmp rax); the original bytes come back afterwards.
+// (mov rax, imm64; jmp rax, or in 32 bits mov eax, imm32; jmp eax); the
+// original bytes come back afterwards.
 class AutoCompleteHook {
  public:
   explicit AutoCompleteHook(void* entry) : entry_(static_cast<unsigned char*>(entry)) {
+#if defined(__x86_64__)
     unsigned char jump[sizeof saved_] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+    constexpr std::size_t at = 2;
+#else
+    unsigned char jump[sizeof saved_] = {0xB8, 0, 0, 0, 0, 0xFF, 0xE0};
+    constexpr std::size_t at = 1;
+#endif
     const auto target = reinterpret_cast<std::uintptr_t>(&RecordAutoComplete);
-    std::memcpy(jump + 2, &target, sizeof target);
+    std::memcpy(jump + at, &target, sizeof target);
     std::memcpy(saved_, entry_, sizeof saved_);
     Write(jump);
   }
@@ -647,16 +653,12 @@ class AutoCompleteHook {
     FlushInstructionCache(GetCurrentProcess(), entry_, sizeof saved_);
   }
   unsigned char* entry_;
-  unsigned char saved_[12];
+  unsigned char saved_[sizeof(void*) == 8 ? 12 : 7];
 };
-#endif
 
 // The dialog switches on the system's auto-completion for its field, with
 // file-system names only (SHACF_FILESYS_ONLY).
 TEST_F(DestinationDialogTest, SwitchesOnFileSystemAutoCompletionForTheField) {
-#if !defined(__x86_64__)
-  GTEST_SKIP() << "the hook writes x86-64 code";
-#else
   InitializeUtil();  // the start-up look-up of the entry point (and year 2000)
   SetProductYear("2017");
   ASSERT_NE(AutoCompleteEntry(), nullptr);
@@ -673,7 +675,6 @@ TEST_F(DestinationDialogTest, SwitchesOnFileSystemAutoCompletionForTheField) {
   ASSERT_EQ(autoCompleteCalls.size(), 1u);
   EXPECT_EQ(autoCompleteCalls[0].edit, edit);
   EXPECT_EQ(autoCompleteCalls[0].flags, DWORD{0x10});
-#endif
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ class HandOff : public ::testing::Test {
   static DWORD RunProbe(const std::string& setupFolder, const std::string& probeName, const std::string& arguments,
                         const std::string& destination, std::uint8_t kind) {
     std::string probe = setupFolder + probeName;
-    EXPECT_TRUE(CopyFileA(regtest::BuildPath("tests/setup/handoff_probe.exe").c_str(), probe.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA(regtest::WindowsPath(HANDOFF_PROBE).c_str(), probe.c_str(), FALSE));
     SetEnvironmentVariableA("TARN_PROBE_DESTINATION", destination.c_str());
     SetEnvironmentVariableA("TARN_PROBE_KIND", std::to_string(kind).c_str());
     std::string command = "\"" + probe + "\"" + (arguments.empty() ? "" : " " + arguments);

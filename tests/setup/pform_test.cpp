@@ -271,7 +271,7 @@ TEST_F(ProgressDialog, CancelInTheInUseBoxAbortsTheRun) {
   win::UniqueFile held(CreateFileA(In("diradore.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "PROGRESS", nullptr,
-                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+                                   [](HWND, UINT, WPARAM, LPARAM) CALLBACK -> INT_PTR { return FALSE; }, 0);
   ASSERT_NE(dialog, nullptr);
   boxes.SetAnswer([](const ShownBox& box) { return box.flags == 0x15u ? IDCANCEL : IDOK; });
 

@@ -99,7 +99,7 @@ class SetupResources : public ::testing::TestWithParam<Executable> {
     std::vector<WORD> languages;
     EnumResourceLanguagesA(
         module_.get(), type, name,
-        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) -> BOOL {
+        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) CALLBACK -> BOOL {
           reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
           return TRUE;
         },
@@ -112,7 +112,7 @@ class SetupResources : public ::testing::TestWithParam<Executable> {
     std::vector<std::string> names;
     EnumResourceNamesA(
         module_.get(), type,
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR list) -> BOOL {
+        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR list) CALLBACK -> BOOL {
           reinterpret_cast<std::vector<std::string>*>(list)->push_back(
               IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name));
           return TRUE;
@@ -263,7 +263,7 @@ TEST_P(SetupResources, CarriesNoManifest) {
   std::vector<ULONG_PTR> types;
   EnumResourceTypesA(
       module_.get(),
-      [](HMODULE, LPSTR type, LONG_PTR list) -> BOOL {
+      [](HMODULE, LPSTR type, LONG_PTR list) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(reinterpret_cast<ULONG_PTR>(type));
         return TRUE;
       },
