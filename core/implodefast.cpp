@@ -12,17 +12,17 @@
 namespace tarn::dcl {
 namespace {
 
-constexpr unsigned MaxChain = 24;     // strings looked at per position
-constexpr unsigned LazyChain = 8;      // the same, one byte ahead of a copy
-constexpr unsigned GoodLength = 32;   // a copy this long ends the search
+constexpr unsigned MaxChain = 32;     // strings looked at per position
+constexpr unsigned LazyChain = 16;    // the same, one byte ahead of a copy
+constexpr unsigned GoodLength = 64;   // a copy this long ends the search
 constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
-constexpr unsigned PassLength = 64;  // inside a copy this long only the last PassKept positions are searchable
-constexpr unsigned PassKept = 16;
-constexpr unsigned MissRun = 32;
+constexpr unsigned PassLength = 256;  // inside a copy this long only the last PassKept positions are searchable
+constexpr unsigned PassKept = 64;
+constexpr unsigned MissRun = 1024;
 constexpr unsigned MaxStride = 8;
 constexpr unsigned SureLength = 7;    // any copy this long costs fewer bits than its literals
 constexpr unsigned MinHashBits = 10;
-constexpr unsigned MaxHashBits = 14;
+constexpr unsigned MaxHashBits = 16;  // fewer strings of other hashes in each chain of a large input
 
 std::uint16_t Load16(const std::uint8_t* at) {
   std::uint16_t v;
