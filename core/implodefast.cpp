@@ -15,7 +15,8 @@ namespace {
 constexpr unsigned MaxChain = 32;     // strings looked at per position
 constexpr unsigned LazyChain = 16;    // the same, one byte ahead of a copy
 constexpr unsigned GoodLength = 64;   // a copy this long ends the search
-constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
+constexpr unsigned LazyLength = 12;   // a copy this long is taken without looking one byte ahead
+constexpr unsigned EvenLength = 6;    // up to this long, one as long one byte ahead may be cheaper
 constexpr unsigned PassLength = 256;  // inside a copy this long only the last PassKept positions are searchable
 constexpr unsigned PassKept = 64;
 constexpr unsigned MissRun = 1024;
@@ -185,12 +186,16 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   const std::size_t size = input.size();
   ChainFinder finder(input, 1u << (6 + dictionaryBits));
 
+  // Bits of `copy` in the stream.
+  auto bits = [&](const Copy& copy) {
+    return LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits);
+  };
   // Bits saved by `copy` at `pos` over literals; positive when worth it.
   auto saving = [&](std::size_t pos, const Copy& copy) {
     if (copy.length >= SureLength) return 1;
     int literals = 0;
     for (unsigned i = 0; i < copy.length; ++i) literals += literalBits[data[pos + i]];
-    return literals - static_cast<int>(LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits));
+    return literals - static_cast<int>(bits(copy));
   };
   // The copy to take at `pos`, if any: the longest, else a close pair.
   auto choose = [&](std::size_t pos) {
@@ -228,9 +233,13 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   Copy copy = search(pos);
   while (pos < size) {
     if (copy.length != 0 && copy.length < LazyLength && pos + 1 < size) {
-      // Only a longer copy counts there, so fewer strings are looked at.
-      const Copy next = finder.Longest(pos + 1, copy.length, LazyChain);
-      if (next.length != 0 && saving(pos + 1, next) > 0) {
+      // Only a longer copy counts there, or for a short copy one as long
+      // (its distance may cost less), so fewer strings are looked at. The
+      // literal and that copy win where they cost fewer bits a byte.
+      const unsigned shorter = copy.length <= EvenLength ? copy.length - 1 : copy.length;
+      const Copy next = finder.Longest(pos + 1, shorter, LazyChain);
+      if (next.length != 0 && saving(pos + 1, next) > 0 &&
+          (literalBits[data[pos]] + bits(next)) * copy.length < bits(copy) * (next.length + 1)) {
         literal(data[pos]);
         ++pos;
         copy = next;
@@ -247,9 +256,9 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
       if (copy.length > 2) misses = 0;  // pairs turn up by chance even in packed data
       writer.Copy(copy.length, copy.distance);
       if (copy.length >= PassLength) finder.PassOver(pos + copy.length, PassKept);
-      const unsigned bits = LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits);
-      tally.binary += bits;
-      tally.ascii += bits;
+      const unsigned copyBits = bits(copy);
+      tally.binary += copyBits;
+      tally.ascii += copyBits;
       pos += copy.length;
     }
     copy = pos < size ? search(pos) : Copy{};
