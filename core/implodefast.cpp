@@ -12,14 +12,14 @@
 namespace tarn::dcl {
 namespace {
 
-constexpr unsigned MaxChain = 32;     // strings looked at per position
-constexpr unsigned LazyChain = 16;    // the same, one byte ahead of a copy
+constexpr unsigned MaxChain = 48;     // strings looked at per position
+constexpr unsigned LazyChain = 24;    // the same, one byte ahead of a copy
 constexpr unsigned GoodLength = 64;   // a copy this long ends the search
 constexpr unsigned LazyLength = 12;   // a copy this long is taken without looking one byte ahead
 constexpr unsigned EvenLength = 6;    // up to this long, one as long one byte ahead may be cheaper
 constexpr unsigned PassLength = 256;  // inside a copy this long only the last PassKept positions are searchable
 constexpr unsigned PassKept = 64;
-constexpr unsigned MissRun = 1024;
+constexpr unsigned MissRun = 128;
 constexpr unsigned MaxStride = 8;
 constexpr unsigned SureLength = 7;    // any copy this long costs fewer bits than its literals
 constexpr unsigned MinHashBits = 10;
@@ -50,7 +50,8 @@ class ChainFinder {
       : data_(input.data()), size_(input.size()), window_(window), prev_(2 * std::size_t{window}, 0),
         pairLast_(std::size_t{1} << 16, 0) {
     hashBits_ = MinHashBits;
-    while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
+    // A quarter as many heads as bytes: the tables are zeroed at every call.
+    while (hashBits_ < MaxHashBits && (std::size_t{4} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, 0);
     last3_.assign(std::size_t{1} << hashBits_, 0);
   }
