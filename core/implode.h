@@ -7,9 +7,9 @@
 // The fast level looks ahead one byte only and searches less (a lazy parse
 // over hash chains): several times faster, its streams a few per cent larger.
 // The same input and options always give the same stream. Besides the stream
-// itself, memory is fixed whatever the input size (at the best level, which
+// itself, memory is bounded whatever the input size (at the best level, which
 // parses in blocks of 32 KiB, about 420 KB for one literal mode and 680 KB
-// for both; under 256 KiB at the fast level).
+// for both; at the fast level at most about 610 KB, from inputs of 256 KiB).
 //
 // A `dictionaryBits` other than 4, 5 or 6 gives an empty vector.
 #pragma once

@@ -12,17 +12,18 @@
 namespace tarn::dcl {
 namespace {
 
-constexpr unsigned MaxChain = 24;     // strings looked at per position
-constexpr unsigned LazyChain = 8;      // the same, one byte ahead of a copy
-constexpr unsigned GoodLength = 32;   // a copy this long ends the search
-constexpr unsigned LazyLength = 32;   // a copy this long is taken without looking one byte ahead
-constexpr unsigned PassLength = 64;  // inside a copy this long only the last PassKept positions are searchable
-constexpr unsigned PassKept = 16;
-constexpr unsigned MissRun = 32;
+constexpr unsigned MaxChain = 48;     // strings looked at per position
+constexpr unsigned LazyChain = 24;    // the same, one byte ahead of a copy
+constexpr unsigned GoodLength = 64;   // a copy this long ends the search
+constexpr unsigned LazyLength = 12;   // a copy this long is taken without looking one byte ahead
+constexpr unsigned EvenLength = 6;    // up to this long, one as long one byte ahead may be cheaper
+constexpr unsigned PassLength = 256;  // inside a copy this long only the last PassKept positions are searchable
+constexpr unsigned PassKept = 64;
+constexpr unsigned MissRun = 128;
 constexpr unsigned MaxStride = 8;
 constexpr unsigned SureLength = 7;    // any copy this long costs fewer bits than its literals
 constexpr unsigned MinHashBits = 10;
-constexpr unsigned MaxHashBits = 14;
+constexpr unsigned MaxHashBits = 16;  // fewer strings of other hashes in each chain of a large input
 
 std::uint16_t Load16(const std::uint8_t* at) {
   std::uint16_t v;
@@ -49,7 +50,8 @@ class ChainFinder {
       : data_(input.data()), size_(input.size()), window_(window), prev_(2 * std::size_t{window}, 0),
         pairLast_(std::size_t{1} << 16, 0) {
     hashBits_ = MinHashBits;
-    while (hashBits_ < MaxHashBits && (std::size_t{1} << hashBits_) < size_) ++hashBits_;
+    // A quarter as many heads as bytes: the tables are zeroed at every call.
+    while (hashBits_ < MaxHashBits && (std::size_t{4} << hashBits_) < size_) ++hashBits_;
     head_.assign(std::size_t{1} << hashBits_, 0);
     last3_.assign(std::size_t{1} << hashBits_, 0);
   }
@@ -185,12 +187,16 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   const std::size_t size = input.size();
   ChainFinder finder(input, 1u << (6 + dictionaryBits));
 
+  // Bits of `copy` in the stream.
+  auto bits = [&](const Copy& copy) {
+    return LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits);
+  };
   // Bits saved by `copy` at `pos` over literals; positive when worth it.
   auto saving = [&](std::size_t pos, const Copy& copy) {
     if (copy.length >= SureLength) return 1;
     int literals = 0;
     for (unsigned i = 0; i < copy.length; ++i) literals += literalBits[data[pos + i]];
-    return literals - static_cast<int>(LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits));
+    return literals - static_cast<int>(bits(copy));
   };
   // The copy to take at `pos`, if any: the longest, else a close pair.
   auto choose = [&](std::size_t pos) {
@@ -228,9 +234,13 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
   Copy copy = search(pos);
   while (pos < size) {
     if (copy.length != 0 && copy.length < LazyLength && pos + 1 < size) {
-      // Only a longer copy counts there, so fewer strings are looked at.
-      const Copy next = finder.Longest(pos + 1, copy.length, LazyChain);
-      if (next.length != 0 && saving(pos + 1, next) > 0) {
+      // Only a longer copy counts there, or for a short copy one as long
+      // (its distance may cost less), so fewer strings are looked at. The
+      // literal and that copy win where they cost fewer bits a byte.
+      const unsigned shorter = copy.length <= EvenLength ? copy.length - 1 : copy.length;
+      const Copy next = finder.Longest(pos + 1, shorter, LazyChain);
+      if (next.length != 0 && saving(pos + 1, next) > 0 &&
+          (literalBits[data[pos]] + bits(next)) * copy.length < bits(copy) * (next.length + 1)) {
         literal(data[pos]);
         ++pos;
         copy = next;
@@ -247,9 +257,9 @@ Tally FastParse(std::span<const std::uint8_t> input, unsigned dictionaryBits, Li
       if (copy.length > 2) misses = 0;  // pairs turn up by chance even in packed data
       writer.Copy(copy.length, copy.distance);
       if (copy.length >= PassLength) finder.PassOver(pos + copy.length, PassKept);
-      const unsigned bits = LengthCost[copy.length] + DistanceCost(copy.length, copy.distance, dictionaryBits);
-      tally.binary += bits;
-      tally.ascii += bits;
+      const unsigned copyBits = bits(copy);
+      tally.binary += copyBits;
+      tally.ascii += copyBits;
       pos += copy.length;
     }
     copy = pos < size ? search(pos) : Copy{};

@@ -376,9 +376,60 @@ TEST(Implode, AKeptEncoderGivesTheStreamsOfAFreshOne) {
   }
 }
 
+// Two blocks (random halves, each said twice), apart, then copied side by
+// side, a little random, and a piece from inside the first copy to inside the
+// second (the blocks meet nowhere else): one copy only if the positions inside
+// long copies are still searchable. Little random in a row, so that the
+// search does not turn sparse.
+Bytes AcrossCopies() {
+  auto block = [](unsigned seed) {
+    Bytes half = Random(50, seed);
+    half.insert(half.end(), half.begin(), half.end());
+    return half;
+  };
+  const Bytes a = block(1);
+  const Bytes b = block(2);
+  const Bytes gap = Random(60, 3);
+  const Bytes x{'x'};
+  const Bytes y{'y'};
+  Bytes bytes;
+  for (const Bytes* part : {&a, &x, &b, &y, &a, &b, &gap}) bytes.insert(bytes.end(), part->begin(), part->end());
+  bytes.insert(bytes.end(), a.end() - 60, a.end());
+  bytes.insert(bytes.end(), b.begin(), b.begin() + 60);
+  return bytes;
+}
+
+// Random strings of 3 bytes far back, later each preceded closely by its
+// last two bytes and the one after: one byte ahead a copy as long but close
+// costs fewer bits than the far one (in the largest window, where far
+// distances cost the most).
+Bytes CloserOneAhead() {
+  std::vector<Bytes> strings;
+  for (unsigned i = 0; i < 24; ++i) strings.push_back(Random(4, 100 + i));
+  Bytes bytes;
+  auto random = [&](std::size_t size) {
+    const Bytes r = Random(size, 1000 + static_cast<unsigned>(bytes.size()));
+    bytes.insert(bytes.end(), r.begin(), r.end());
+  };
+  for (const Bytes& s : strings) {
+    bytes.insert(bytes.end(), s.begin(), s.begin() + 3);
+    random(2);
+  }
+  // Zeros put them further back without random bytes in a row.
+  bytes.insert(bytes.end(), 1500, 0);
+  for (const Bytes& s : strings) {
+    bytes.insert(bytes.end(), s.begin() + 1, s.end());
+    random(20);
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    random(20);
+  }
+  return bytes;
+}
+
 // The fast level: never smaller than the best level, at most a few per cent
-// larger on text and code; its smallest stream is one of its two modes'
-// streams of the same tokens, in the mode its header names, and decodes.
+// larger on text and code, and close to it where the copies are plain to see;
+// its smallest stream is one of its two modes' streams of the same tokens, in
+// the mode its header names, and decodes.
 TEST(Implode, FastLevelStaysCloseToTheBest) {
   struct Case {
     std::string name;
@@ -388,7 +439,9 @@ TEST(Implode, FastLevelStaysCloseToTheBest) {
   const std::vector<Case> cases = {{"text", Text(100000), 0.06},
                                    {"code", Binary(100000), 0.05},
                                    {"random", Random(20000, 5), 0.01},
-                                   {"phrase", Repeat("the quick brown fox ", 3000), 0.10}};
+                                   {"phrase", Repeat("the quick brown fox ", 3000), 0.10},
+                                   {"across copies", AcrossCopies(), 0.005},
+                                   {"closer one ahead", CloserOneAhead(), 0.004}};
   for (const Case& c : cases) {
     for (unsigned k : {4u, 6u}) {
       SCOPED_TRACE(c.name + " k=" + std::to_string(k));
