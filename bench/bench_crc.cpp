@@ -36,23 +36,19 @@ namespace {
 
 using Fold = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
 
-std::uint32_t ByteLoop(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+// The byte-at-a-time loop of one build, over a table that build made.
+template <void (*Build)(tarn::CrcTableEntries&),
+          std::uint32_t (*Update)(std::uint32_t, const std::uint8_t*, std::size_t, const tarn::CrcTableEntries&)>
+std::uint32_t ByteLoopOf(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
   static const auto table = [] {
     std::vector<std::uint32_t> t(256);
-    tarn::BuildCrcTable(*reinterpret_cast<tarn::CrcTableEntries*>(t.data()));
+    Build(*reinterpret_cast<tarn::CrcTableEntries*>(t.data()));
     return t;
   }();
-  return tarn::UpdateCrc(crc, bytes, count, *reinterpret_cast<const tarn::CrcTableEntries*>(table.data()));
+  return Update(crc, bytes, count, *reinterpret_cast<const tarn::CrcTableEntries*>(table.data()));
 }
-
-std::uint32_t InstallerByteLoop(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
-  static const auto table = [] {
-    std::vector<std::uint32_t> t(256);
-    tarn_installer::BuildCrcTable(*reinterpret_cast<tarn::CrcTableEntries*>(t.data()));
-    return t;
-  }();
-  return tarn_installer::UpdateCrc(crc, bytes, count, *reinterpret_cast<const tarn::CrcTableEntries*>(table.data()));
-}
+constexpr Fold ByteLoop = ByteLoopOf<tarn::BuildCrcTable, tarn::UpdateCrc>;
+constexpr Fold InstallerByteLoop = ByteLoopOf<tarn_installer::BuildCrcTable, tarn_installer::UpdateCrc>;
 
 struct Case {
   const char* build;

@@ -119,11 +119,12 @@ const std::string JapaneseDestination = JapaneseParent + "\\" + So + Fu + To + "
 const std::string JapaneseLongNames[] = {So + Fu + To + ".txt", Hyo + Ji + ".txt"};
 // 40 katakana; three of them below C:\ make 125 characters in 245 bytes,
 // room enough for every name within 259 characters, not within 259 bytes.
-std::string Katakana40() {
+std::string Katakana40(const std::string& so, const std::string& fu, const std::string& to) {
   std::string folder;
-  for (int k = 0; k < 13; ++k) folder += So + Fu + To;
-  return folder + So;
+  for (int k = 0; k < 13; ++k) folder += so + fu + to;
+  return folder + so;
 }
+std::string Katakana40() { return Katakana40(So, Fu, To); }
 const std::string JapaneseDeepParent = "C:\\" + Katakana40();
 const std::string JapaneseDeepDestination = JapaneseDeepParent + "\\" + Katakana40() + "\\" + Katakana40();
 const std::string PortMembers[] = {"COM\xB9.TXT", "LPT\xB2.DAT"};
@@ -132,11 +133,7 @@ const std::string Utf8So = "\xE3\x82\xBD", Utf8Fu = "\xE3\x83\x95", Utf8To = "\x
                   Utf8Hyo = "\xE8\xA1\xA8", Utf8Ji = "\xE7\xA4\xBA";
 const std::string Utf8LongNames[] = {Utf8So + Utf8Fu + Utf8To + ".txt", Utf8Hyo + Utf8Ji + ".txt"};
 const std::string Utf8PortMembers[] = {"COM\xC2\xB9.TXT", "LPT\xC2\xB2.DAT"};
-std::string Utf8Katakana40() {
-  std::string folder;
-  for (int k = 0; k < 13; ++k) folder += Utf8So + Utf8Fu + Utf8To;
-  return folder + Utf8So;
-}
+std::string Utf8Katakana40() { return Katakana40(Utf8So, Utf8Fu, Utf8To); }
 const std::string Utf8DeepParent = "C:\\" + Utf8Katakana40();
 const std::string Utf8DeepDestination = Utf8DeepParent + "\\" + Utf8Katakana40() + "\\" + Utf8Katakana40();
 // The long destinations of code page 932: "α" is 0x83 0xBF. The longest
