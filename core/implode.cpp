@@ -108,21 +108,22 @@ class MatchFinder {
   // nearest copy of length 2 within reach, or 0. Positions must come in
   // order, each through Find or Skip.
   TARN_ALWAYS_INLINE unsigned Find(std::size_t pos, Match* matches, unsigned& pairDistance) {
-    pairDistance = 0;
-    if (pos + 2 > size_) return 0;
-    // Only the low byte of the pair's last position is kept: were the pair
-    // found at the distance it gives, no later copy of it could exist, so it
-    // is the last one. Were it not found, the last is further than 256 back.
-    const unsigned pair = data_[pos] | unsigned{data_[pos + 1]} << 8;
-    const unsigned distance = ((static_cast<unsigned>(pos) - pairLast_[pair] - 1) & (ShortCopyMaxDistance - 1)) + 1;
-    pairLast_[pair] = static_cast<std::uint8_t>(pos);
-    // Without a branch: whether the pair is there is unpredictable.
-    const std::size_t back = distance <= pos ? pos - distance : pos;
-    const unsigned earlier = data_[back] | unsigned{data_[back + 1]} << 8;
-    pairDistance = distance & -static_cast<unsigned>((back != pos) & (earlier == pair));
-    if (pos + 3 > size_) return 0;
     // The next walk starts at its bucket's root: that string's links are
     // fetched while this walk runs, not waited for at the next one's first step.
+    if constexpr (std::endian::native == std::endian::little) {
+      // Away from the end, the pair and both strings' bytes come from one load.
+      if (pos + 8 <= size_) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, data_ + pos, 8);
+        pairDistance = PairDistance(pos, static_cast<unsigned>(bytes & 0xFFFF));
+        TARN_PREFETCH(&tree_[2 * (HeadOf(static_cast<std::uint32_t>(bytes >> 8)) & (cycle_ - 1))]);
+        return Descend<true, false>(pos, HeadOf(static_cast<std::uint32_t>(bytes)), matches);
+      }
+    }
+    pairDistance = 0;
+    if (pos + 2 > size_) return 0;
+    pairDistance = PairDistance(pos, data_[pos] | unsigned{data_[pos + 1]} << 8);
+    if (pos + 3 > size_) return 0;
     if (pos + 4 <= size_) TARN_PREFETCH(&tree_[2 * (Head(data_ + pos + 1) & (cycle_ - 1))]);
     return Descend<true, false>(pos, matches);
   }
@@ -173,9 +174,27 @@ class MatchFinder {
   // another; stored positions start at `cycle_`, so Empty is out of reach.
   std::uint32_t Stored(std::size_t pos) const { return static_cast<std::uint32_t>(pos - base_ + cycle_); }
 
-  std::uint32_t& Head(const std::uint8_t* cur) {
-    const std::uint32_t key = (cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16) * 2654435761u;
+  std::uint32_t& Head(const std::uint8_t* cur) { return HeadOf(cur[0] | unsigned{cur[1]} << 8 | unsigned{cur[2]} << 16); }
+
+  // The head of the bucket of the string whose first three bytes are the
+  // low ones of `bytes`, the first least significant.
+  std::uint32_t& HeadOf(std::uint32_t bytes) {
+    const std::uint32_t key = (bytes & 0xFFFFFF) * 2654435761u;
     return head_[key >> (32 - hashBits_)];
+  }
+
+  // The distance of the nearest earlier copy within reach of the byte pair
+  // `pair` at `pos`, or 0; the pair is last seen at `pos` from now on.
+  TARN_ALWAYS_INLINE unsigned PairDistance(std::size_t pos, unsigned pair) {
+    // Only the low byte of the pair's last position is kept: were the pair
+    // found at the distance it gives, no later copy of it could exist, so it
+    // is the last one. Were it not found, the last is further than 256 back.
+    const unsigned distance = ((static_cast<unsigned>(pos) - pairLast_[pair] - 1) & (ShortCopyMaxDistance - 1)) + 1;
+    pairLast_[pair] = static_cast<std::uint8_t>(pos);
+    // Without a branch: whether the pair is there is unpredictable.
+    const std::size_t back = distance <= pos ? pos - distance : pos;
+    const unsigned earlier = data_[back] | unsigned{data_[back + 1]} << 8;
+    return distance & -static_cast<unsigned>((back != pos) & (earlier == pair));
   }
 
   // Deep in a run of one byte, the string before ours (the same three
@@ -228,8 +247,13 @@ class MatchFinder {
   // Inlined: a call a position is measurable here.
   template <bool Report, bool Record>
   TARN_ALWAYS_INLINE unsigned Descend(std::size_t pos, Match* matches) {
+    return Descend<Report, Record>(pos, Head(data_ + pos), matches);
+  }
+
+  // The same, given the head of the string's bucket.
+  template <bool Report, bool Record>
+  TARN_ALWAYS_INLINE unsigned Descend(std::size_t pos, std::uint32_t& head, Match* matches) {
     const std::uint32_t stored = Stored(pos);
-    std::uint32_t& head = Head(data_ + pos);
     std::uint32_t* const ours = &tree_[2 * (stored & (cycle_ - 1))];
     const Walk walk{head, &ours[0], &ours[1], 0, 0, MaxSteps};
     head = stored;
@@ -269,7 +293,25 @@ class MatchFinder {
       std::uint32_t* children = &tree[2 * (node & mask)];
       unsigned length = std::min(lessLength, greaterLength);
       if constexpr (!Report) length = std::max(length, distance == provenDistance ? proven : 0u);
-      length = MatchLength(candidate, cur, length, limit);
+      // The side goes by the first byte that differs. Most strings differ
+      // within the first word compared, and the side read from the words
+      // is known a few cycles sooner than from the byte at the difference:
+      // the sooner, the less a mispredicted side costs.
+      unsigned side = 2;  // 0: the candidate is below ours, 1: above, 2: not known yet
+      if (std::endian::native == std::endian::little && length + 8 <= limit) {
+        std::uint64_t theirs;
+        std::uint64_t mine;
+        std::memcpy(&theirs, candidate + length, 8);
+        std::memcpy(&mine, cur + length, 8);
+        if (theirs != mine) {
+          side = ByteSwapped(theirs) < ByteSwapped(mine) ? 0 : 1;
+          length += static_cast<unsigned>(std::countr_zero(theirs ^ mine)) / 8;
+        } else {
+          length = MatchLength(candidate, cur, length + 8, limit);
+        }
+      } else {
+        length = MatchLength(candidate, cur, length, limit);
+      }
       if constexpr (Report) {
         // Written every step and kept only when longer, without a branch:
         // which strings go further than the best so far is unpredictable.
@@ -284,7 +326,7 @@ class MatchFinder {
         if constexpr (Record) walked_.stored = Empty;  // its sides go on below the string replaced
         return found;
       }
-      const unsigned side = candidate[length] < cur[length] ? 0 : 1;
+      if (side == 2) side = candidate[length] < cur[length] ? 0 : 1;
       if constexpr (Record) walked_.Add(side, node, length);
       if (side == 0) {
         *lessLink = node;
@@ -577,6 +619,34 @@ inline void OfferCopies(std::array<std::uint64_t*, N>& way, std::size_t at, unsi
   }
 }
 
+// The position whose copies reach furthest in the block so far. The way
+// to each end it offered costs at most its own cost, a copy's length
+// field and `bits`: an offer from a later position that costs no less
+// can never win there (as when the later one lies inside the copy).
+template <std::size_t N>
+struct Cover {
+  std::size_t at = 0;
+  std::size_t end = 0;  // its furthest end; none when 0
+  unsigned bits = 0;    // the dearest distance field it offered
+  std::array<std::uint64_t, N> cost{};
+
+  // Whether the copies of every length in (from, to] from `here`, each
+  // with `distanceBits`, cost no less in every parse than the cover's to the
+  // same ends. Length fields cost no less as lengths grow, so the bound is
+  // the cover's longest against our shortest.
+  bool Holds(const std::array<std::uint64_t*, N>& way, std::size_t here, unsigned from, unsigned to,
+             unsigned distanceBits) const {
+    if (here + to > end) return false;
+    const std::size_t ahead = here - at;
+    const std::int64_t dearer = static_cast<std::int64_t>(bits + LengthCost[to + ahead]) -
+                                static_cast<std::int64_t>(distanceBits + LengthCost[from + 1]);
+    const std::int64_t need = dearer * static_cast<std::int64_t>(Cost(1, 0));
+    for (std::size_t p = 0; p < N; ++p)
+      if (static_cast<std::int64_t>((way[p][here] & ~TokenMask) - cost[p]) < need) return false;
+    return true;
+  }
+};
+
 // Parses `input` once for each of `parses` (they differ only in literal
 // costs), block by block, sharing the match search.
 template <std::size_t N>
@@ -595,6 +665,7 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
       parses[p]->Start();
       way[p] = parses[p]->Way();
     }
+    Cover<N> cover;
     for (std::size_t at = 0; at < count; ++at) {
       const std::size_t pos = start + at;
       unsigned pairDistance = 0;
@@ -624,15 +695,26 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
       // costs the same from there.
       unsigned from = 2;
       unsigned bits = DistanceCost(3, found[0].distance, dictionaryBits);
+      const unsigned longest = std::min(found[n - 1].length, reach);
+      // All of them covered, judged at once: the nearest match's distance
+      // field is the cheapest.
+      if (longest < NiceLength && cover.Holds(way, at, 2, longest, bits)) continue;
+      unsigned dearest = 0;
       for (unsigned i = 0; i < n && from < reach; ++i) {
         const unsigned next = i + 1 < n ? DistanceCost(3, found[i + 1].distance, dictionaryBits) : 0;
         if (next == bits) continue;
         const unsigned to = std::min(found[i].length, reach);
-        OfferCopies(way, at, from, to, found[i].distance, bits);
+        if (!cover.Holds(way, at, from, to, bits)) OfferCopies(way, at, from, to, found[i].distance, bits);
+        dearest = bits;  // the matches lie further as they grow longer
         from = to;
         bits = next;
       }
-      const unsigned longest = std::min(found[n - 1].length, reach);
+      if (from > 2 && at + from > cover.end) {
+        cover.at = at;
+        cover.end = at + from;
+        cover.bits = dearest;
+        for (std::size_t p = 0; p < N; ++p) cover.cost[p] = way[p][at] & ~TokenMask;
+      }
       if (longest >= NiceLength) {
         // The positions inside are entered, their copies not weighed.
         finder.Prove(pos + found[n - 1].length, found[n - 1].distance);

@@ -264,6 +264,18 @@ class TokenWriter {
   unsigned dictionaryBits_;
 };
 
+// The bytes of `word` in the opposite order: on a little-endian machine, a
+// word loaded from memory then compares as the bytes do, first byte first.
+inline std::uint64_t ByteSwapped(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t swapped = 0;
+  for (unsigned i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFF);
+  return swapped;
+#endif
+}
+
 // How far `a` and `b` agree, from `length` on, up to `limit`.
 inline unsigned MatchLength(const std::uint8_t* a, const std::uint8_t* b, unsigned length, unsigned limit) {
   auto differ = [&](unsigned at) {
