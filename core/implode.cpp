@@ -709,7 +709,9 @@ void ImplodeInto(std::span<const std::uint8_t> input, unsigned dictionaryBits, c
         from = to;
         bits = next;
       }
-      if (from > 2 && at + from > cover.end) {
+      // A position that offered no copy (its reach ends the block) covers
+      // no end a later copy could reach, so the bound stays sound.
+      if (at + from > cover.end) {
         cover.at = at;
         cover.end = at + from;
         cover.bits = dearest;

@@ -18,6 +18,13 @@
 
 namespace {
 
+std::vector<std::uint8_t> RandomBytes(unsigned seed, std::size_t count) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(count);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
 std::uint32_t CrcOf(std::string_view text) {
   tarn::CrcTableEntries table;
   tarn::BuildCrcTable(table);
@@ -99,9 +106,7 @@ TEST(CrcFast, AgreesWithTheByteLoopOnEveryLengthAndAlignment) {
 TEST(CrcFast, FoldsInPiecesOfAnySize) {
   tarn::CrcTableEntries table;
   tarn::BuildCrcTable(table);
-  std::mt19937 random(11);
-  std::vector<std::uint8_t> data(100000);
-  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  const std::vector<std::uint8_t> data = RandomBytes(11, 100000);
   const std::uint32_t whole = tarn::UpdateCrc(0, data.data(), data.size(), table);
   for (auto [form, update] : FastForms) {
     EXPECT_EQ(update(0, data.data(), data.size()), whole) << form;
@@ -141,9 +146,7 @@ _TarnCallWithStackOffset:
 TEST(CrcFast, AgreesWhenTheStackIsAlignedToFourBytesOnly) {
   tarn::CrcTableEntries table;
   tarn::BuildCrcTable(table);
-  std::mt19937 random(13);
-  std::vector<std::uint8_t> data(5000);
-  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  const std::vector<std::uint8_t> data = RandomBytes(13, 5000);
   for (auto [form, update] : FastForms)
     for (unsigned offset : {0u, 4u, 8u, 12u})
       for (std::size_t length : {64u, 127u, 128u, 200u, 2048u, 5000u})
